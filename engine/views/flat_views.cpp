@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "views/display.h"
+#include "views/lit_rows.h"
 #include "views/views.h"
 
 namespace kelvaron::views {
@@ -101,15 +102,33 @@ void put(const Canvas<Bpp> &canvas, uint8_t *p, std::optional<Rgb> c) {
     if (c) canvas.put(p, *c);
 }
 
+// How a row starts when there is no faster way for the plan and display: with nothing drawn.
+struct PixelByPixel {
+    int draw(const Pixel *, uint8_t *, int) const { return 0; }
+};
+
+template <int Bpp, class Plan>
+PixelByPixel fast_rows(const Canvas<Bpp> &, const Plan &) {
+    return {};
+}
+
+// The flat view on a 3-byte display draws most of each row eight pixels at a time.
+LitRows fast_rows(const Canvas<3> &canvas, const SameRow<LitColour> &) {
+    return LitRows(canvas.offsets);
+}
+
 // Draws display rows 0..rows-1, columns 0..cols-1, each pixel from the Pixel the plan names.
 template <int Bpp, class Plan>
-void draw_rows(const Surface *source, const Canvas<Bpp> &canvas, int cols, int rows,
+void draw_rows(const Surface *source, const Canvas<Bpp> canvas, int cols, int rows,
                const Plan &plan) {
+    const auto fast = fast_rows(canvas, plan);
     for (int y = 0; y < rows; ++y) {
         const auto [source_row, colour] = plan.row(y);
         const Pixel *from = surface_pixel(source, 0, source_row);
         uint8_t *to = canvas.at(0, y);
-        for (int x = 0; x < cols; ++x, to += Bpp) put(canvas, to, colour(from[x]));
+        for (int x = fast.draw(from, to, cols); x < cols; ++x) {
+            put(canvas, to + x * Bpp, colour(from[x]));
+        }
     }
 }
 

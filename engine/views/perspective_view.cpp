@@ -64,7 +64,7 @@ float tilt_radians(float tilt) {
 
 // The view proper, on a Surface at least as large as the display.
 template <int Bpp>
-void draw_landscape(Surface *source, const Canvas<Bpp> &canvas, float theta) {
+void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     const int w = canvas.w;
     const int32_t base = (canvas.h - 1) * 256;  // top of the display's bottom row
 

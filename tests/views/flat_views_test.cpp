@@ -35,18 +35,20 @@ class FlatViews : public testing::TestWithParam<Format> {
     }
 };
 
-// Each display pixel shows its own Pixel's lit colour; the Surface's extra column and row, in a
-// colour no pixel shows, never appear.
+// Each display pixel shows its own Pixel's lit colour, over rows long enough for the eight-pixel
+// path and its remainder; the Surface's extra column and row, in a colour no pixel shows, never
+// appear.
 TEST_P(FlatViews, FlatShowsEachPixelLit) {
-    OwnedSurface source(8, 6);
+    constexpr int w = 21, h = 5;
+    OwnedSurface source(w + 1, h + 1);
     const auto lit = [](int x, int y) {
-        return pixel(uint8_t(30 * x + 10), uint8_t(40 * y + 5), uint8_t(255 - 20 * x),
-                     uint16_t(64 * (x + y)), 0);
+        return pixel(uint8_t(12 * x + 10), uint8_t(40 * y + 5), uint8_t(255 - 11 * x),
+                     uint16_t(37 * x * (y + 1)), 0);
     };
     source.fill(
-        [&](int x, int y) { return x == 7 || y == 5 ? pixel(1, 2, 3, 256, 0) : lit(x, y); });
+        [&](int x, int y) { return x == w || y == h ? pixel(1, 2, 3, 256, 0) : lit(x, y); });
     check(
-        7, 5, [&](SDL_Surface *d) { view_flat(source.get(), d); },
+        w, h, [&](SDL_Surface *d) { view_flat(source.get(), d); },
         [&](int x, int y) {
             const Pixel p = lit(x, y);
             return Rgb{shade_channel(p.r, p.i), shade_channel(p.g, p.i), shade_channel(p.b, p.i)};

@@ -35,11 +35,12 @@ struct Format {
     Uint32 rmask, gmask, bmask;
 };
 
-// 24- and 32-bit formats with the channels in both orders; the last one keeps its unused byte
-// first, below the three colour bytes.
+// 24- and 32-bit formats with the channels in both orders, a 24-bit one in neither, and a 32-bit
+// one whose unused byte comes first, below the three colour bytes.
 inline const Format kFormats[] = {
     {"rgb24", 24, 0xff0000, 0x00ff00, 0x0000ff},
     {"bgr24", 24, 0x0000ff, 0x00ff00, 0xff0000},
+    {"brg24", 24, 0x00ff00, 0xff0000, 0x0000ff},
     {"xrgb32", 32, 0xff0000, 0x00ff00, 0x0000ff},
     {"xbgr32", 32, 0x0000ff, 0x00ff00, 0xff0000},
     {"rgbx32", 32, 0xff000000, 0x00ff0000, 0x0000ff00},
