@@ -6,9 +6,9 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "pixels/surface.h"
@@ -35,14 +35,15 @@ void fill_landscape(Surface *surface) {
     }
 }
 
-// A source landscape, a 24-bit display of w x h, and room for a plain copy of the source bytes
-// a flat view reads.
+// A source landscape, a display of w x h (24-bit unless told), and room for a plain copy of the
+// source bytes a flat view reads.
 class Scene {
    public:
-    Scene(int w, int h)
+    Scene(int w, int h, int depth = 24)
         : context_(context_create()),
           source_(surface_create(context_, w + 1, h + 1)),
-          display_(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xff0000, 0x00ff00, 0x0000ff, 0)),
+          display_(
+              SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, depth, 0xff0000, 0x00ff00, 0x0000ff, 0)),
           copy_(std::size_t(w) * h) {
         context_release(context_);
         fill_landscape(source_);
@@ -76,12 +77,18 @@ class Scene {
     std::vector<Pixel> copy_;
 };
 
+// This thread's processor time, so that time spent descheduled on a busy machine is not counted.
+double thread_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
 template <class Fn>
 double elapsed_ns(Fn &&fn) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_ns();
     fn();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-        .count();
+    return thread_ns() - start;
 }
 
 // Times view and reference alternately, so both see the same machine state, and reports the
@@ -104,20 +111,25 @@ void compare(benchmark::State &state, const Scene &scene, View view, Reference r
 
 // A flat view at 320 x 240 against memcpy of its source bytes.
 template <class View>
-void flat_view_bench(benchmark::State &state, View view) {
-    Scene scene(320, 240);
+void flat_view_bench(benchmark::State &state, View view, int depth = 24) {
+    Scene scene(320, 240, depth);
     compare(
-        state, scene, [&] { view(scene.source(), scene.display()); },
-        [&] { scene.copy_source(); }, "x_memcpy");
+        state, scene, [&] { view(scene.source(), scene.display()); }, [&] { scene.copy_source(); },
+        "x_memcpy");
 }
 
-void BM_ViewFlat(benchmark::State &state) { flat_view_bench(state, view_flat); }
+void BM_ViewFlat(benchmark::State &state) {
+    flat_view_bench(state, view_flat);
+}
+// On a 32-bit display the flat view goes pixel by pixel, as it does on machines without AVX2.
+void BM_ViewFlat32(benchmark::State &state) {
+    flat_view_bench(state, view_flat, 32);
+}
 void BM_ViewProfiles(benchmark::State &state) {
     flat_view_bench(state, [](const Surface *s, SDL_Surface *d) { view_profiles(s, d, 32); });
 }
 void BM_ViewHeightColours(benchmark::State &state) {
-    flat_view_bench(state,
-                    [](const Surface *s, SDL_Surface *d) { view_height_colours(s, d, 32); });
+    flat_view_bench(state, [](const Surface *s, SDL_Surface *d) { view_height_colours(s, d, 32); });
 }
 void BM_ViewIntensityColours(benchmark::State &state) {
     flat_view_bench(state, view_intensity_colours);
@@ -141,6 +153,7 @@ void BM_ViewFlatFullHd(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ViewFlat)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewFlat32)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewProfiles)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewHeightColours)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewIntensityColours)->UseManualTime()->Unit(benchmark::kMicrosecond);

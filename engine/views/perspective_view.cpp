@@ -39,9 +39,10 @@ class ColumnTops {
 // Draws display column x from row top >> 8 down to the row above bottom >> 8 in the pixel's lit
 // colour, then blends that colour into row bottom >> 8 with weight frac / 256 of its top edge,
 // the old byte keeping (255 - frac) / 256. The display's last row is never blended. Expects
-// 0 <= top and bottom <= h * 256.
+// 0 <= top and bottom <= h * 256. Always inlined: it runs for every Pixel that shows.
 template <int Bpp>
-void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x, int32_t top, int32_t bottom) {
+[[gnu::always_inline]] inline void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x,
+                                             int32_t top, int32_t bottom) {
     const Rgb c = lit_rgb(pixel);
     const int first = top >> 8;
     const int last = bottom >> 8;
