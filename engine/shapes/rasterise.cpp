@@ -61,7 +61,7 @@ void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float 
         const float half = std::sqrt(r * r - dy2);
         const Extent columns = clipped_extent(cx - half, cx + half, surface->w);
         const int n = columns.size();
-        if (n == 0) continue;
+        if (n == 0) continue;  // an empty row never reaches the pipeline
         float fx = static_cast<float>(columns.begin);
         for (int j = 0; j < n; ++j, fx += 1.0f) {
             copy_colour(run[j], colour);
@@ -82,7 +82,7 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
     const Extent rows = clipped_extent(y, y + height, surface->h);
     const Extent columns = clipped_extent(x, x + width, surface->w);
     const int n = columns.size();
-    if (n == 0) return;
+    if (n == 0) return;  // empty rows never reach the pipeline
     // Every row of a box is the same run, and stages only read their source, so one fill
     // serves all rows.
     Pixel *run = surface->context->span_a;
