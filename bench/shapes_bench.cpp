@@ -135,8 +135,7 @@ void BM_RandomScene(benchmark::State &state) {
     state.counters["chain_ns_per_pixel"] =
         chain_seconds * 1e9 / (state.iterations() * chain_pixels);
     // Scene time over chain time for the same number of pixels; the target is at most 2.
-    state.counters["ratio_to_chain"] =
-        (scene_seconds / pixels.handed) / (chain_seconds / chain_pixels);
+    state.counters["ratio"] = (scene_seconds / pixels.handed) / (chain_seconds / chain_pixels);
 }
 BENCHMARK(BM_RandomScene)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
