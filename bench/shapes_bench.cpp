@@ -26,7 +26,7 @@ void build_ground(Surface *ground) {
     for (int y = 0; y < ground->h; ++y) {
         for (int x = 0; x < ground->w; ++x) {
             const double hills = std::sin(x / 23.0) + std::cos(y / 17.0) + std::sin((x + y) / 41.0);
-            pixel.z = static_cast<uint16_t>(24000.0 + 6000.0 * hills);
+            pixel.z = static_cast<uint16_t>(15360.0 + 5000.0 * hills);
             *surface_pixel(ground, x, y) = pixel;
         }
     }
