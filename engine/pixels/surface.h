@@ -39,13 +39,17 @@ enum {
 };
 
 typedef struct RenderContext {
-    int capacity;      /* pixels in each scratch span */
-    Pixel *span_a;     /* source run a shape hands to the pipeline */
-    Pixel *span_b;     /* the pipeline's working span */
+    int capacity;  /* pixels in each scratch span */
+    Pixel *span_a; /* source run a shape hands to the pipeline */
+    Pixel *span_b; /* the pipeline's working span */
     int refcount;
     uint32_t lcg_state; /* random source: first generator */
     uint32_t pm_state;  /* random source: second generator */
     int balance;        /* weight of the first generator, 0..16383 of 16384 */
+    /* random_below's divisor for the last n it was asked for, kept so that runs of draws with
+     * one n (a terrain level) divide by multiplication; not part of the generator state. */
+    uint32_t below_n;
+    uint64_t below_magic;
 } RenderContext;
 
 /* Surface.flags bit: the surface allocated its pixels and frees them. */
@@ -65,6 +69,12 @@ typedef struct Rect {
     int x, y, w, h;
 } Rect;
 
+#ifdef __cplusplus
+static_assert(sizeof(Rect) == 16, "Rect is four ints");
+#else
+_Static_assert(sizeof(Rect) == 16, "Rect is four ints");
+#endif
+
 RenderContext *context_create(void);
 void context_release(RenderContext *context);
 int context_reserve(RenderContext *context, int n);
@@ -79,8 +89,8 @@ static inline Pixel *surface_pixel(const Surface *surface, int x, int y) {
 
 int rect_clip(Rect *rect, int w, int h);
 void surface_fill(ChannelMask mask, Surface *surface, Rect *rect, const Pixel *value);
-void surface_copy(ChannelMask mask, const Surface *source, Rect *rect, Surface *destination,
-                  int dx, int dy);
+void surface_copy(ChannelMask mask, const Surface *source, Rect *rect, Surface *destination, int dx,
+                  int dy);
 
 /* Random source: reproducible per context after context_reseed. */
 void context_reseed(RenderContext *context, float v);
