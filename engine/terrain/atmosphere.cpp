@@ -16,11 +16,13 @@ namespace {
 
 using kelvaron::trunc_to_int;
 
-// Calls fn(pixel, depth) for every pixel of the rectangle at or below the reference height, depth
-// being how many z steps below it lies. Null means the whole surface; a given rectangle is
-// clipped in place, and nothing happens when nothing of it remains.
+// Calls fn(pixel, depth) for every pixel of the rectangle, depth being how many z steps the pixel
+// lies below the reference height (negative above it). Null means the whole surface; a given
+// rectangle is clipped in place, and nothing happens when nothing of it remains. The operations
+// leave pixels above the reference alone by giving them no weight rather than by skipping them,
+// so the loop has no branch and compiles to vector code.
 template <class Fn>
-void for_each_below(Surface *surface, Rect *rect, uint16_t reference_z, Fn fn) {
+void for_each_depth(Surface *surface, Rect *rect, uint16_t reference_z, Fn fn) {
     Rect whole = {0, 0, surface->w, surface->h};
     if (rect == nullptr) {
         rect = &whole;
@@ -29,9 +31,7 @@ void for_each_below(Surface *surface, Rect *rect, uint16_t reference_z, Fn fn) {
     }
     for (int y = rect->y; y < rect->y + rect->h; ++y) {
         Pixel *row = surface_pixel(surface, rect->x, y);
-        for (int x = 0; x < rect->w; ++x) {
-            if (row[x].z <= reference_z) fn(row[x], reference_z - row[x].z);
-        }
+        for (int x = 0; x < rect->w; ++x) fn(row[x], reference_z - row[x].z);
     }
 }
 
@@ -65,20 +65,22 @@ uint16_t intensity_of(float v) {
 extern "C" {
 
 void raise_below(Surface *surface, Rect *rect, const Pixel *reference, int weight) {
-    for_each_below(surface, rect, reference->z, [weight](Pixel &pixel, int depth) {
+    for_each_depth(surface, rect, reference->z, [weight](Pixel &pixel, int depth) {
         // 64-bit: a weight beyond 32768 would overflow the product in int.
-        pixel.z = static_cast<uint16_t>(pixel.z + ((int64_t{depth} * weight) >> 8));
+        const int64_t raise = depth < 0 ? 0 : (int64_t{depth} * weight) >> 8;
+        pixel.z = static_cast<uint16_t>(pixel.z + raise);
     });
 }
 
 void blend_below(Surface *surface, Rect *rect, const Pixel *reference, int k) {
     // Weight gained per z step of depth, in 1/65536; k of 0 or below counts as 1.
-    const int64_t per_step = k > 0 ? 65536 / k : 65536;
+    const uint32_t per_step = k > 0 ? 65536u / static_cast<uint32_t>(k) : 65536u;
     const Pixel ref = *reference;
-    for_each_below(surface, rect, ref.z, [&ref, per_step](Pixel &pixel, int depth) {
-        // 64-bit: with k of 1 or less, depth × per_step reaches 2^31 below 32768 steps deep.
-        const int64_t f = ref.a + ((depth * per_step) >> 16);
-        mix(pixel, ref, static_cast<int>(std::min<int64_t>(f, 256)));
+    for_each_depth(surface, rect, ref.z, [ref, per_step](Pixel &pixel, int depth) {
+        // Unsigned: depth (at most 65535) × per_step (at most 65536) stays below 2^32 for any k.
+        const uint32_t gain = (static_cast<uint32_t>(depth) * per_step) >> 16;
+        const uint32_t f = depth < 0 ? 0 : std::min(ref.a + gain, 256u);  // 0 leaves it as is
+        mix(pixel, ref, static_cast<int>(f));
     });
 }
 

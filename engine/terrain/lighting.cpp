@@ -36,16 +36,17 @@ int facing_slope(float elevation) {
     return slope_steps(away + away, 360.0);
 }
 
-// Beyond this depth both shadow terms below are 0 for every 16-bit intensity (65535 × 8192 is
-// less), so capping the depth here keeps their divisions in 32 bits without changing them.
-constexpr int64_t kDeepestShadow = int64_t{1} << 29;
-
 // Intensity in shadow of the given depth: the mean of a term that fades slowly with depth and one
-// that fades fast, so shallow shadow darkens a little at once and deep shadow towards 0.
+// that fades fast, so shallow shadow darkens a little at once and deep shadow towards 0. Both
+// terms are unsigned integer quotients, computed as truncated double quotients: for numerators
+// below 2^53 the correctly rounded quotient never reaches the next integer, so this is exact,
+// and it is faster than integer division. (A depth too large for a double to hold exactly gives
+// quotients below 1 either way.)
 uint16_t shadowed(uint32_t intensity, int64_t depth) {
-    const uint32_t d = static_cast<uint32_t>(std::min(depth, kDeepestShadow));
-    const uint32_t slow = intensity * 8192u / (8192u + d);
-    const uint32_t fast = intensity * 128u / (128u + d);
+    const double d = static_cast<double>(depth);
+    const double i = intensity;
+    const uint32_t slow = kelvaron::trunc_to_u32(i * 8192.0 / (8192.0 + d));
+    const uint32_t fast = kelvaron::trunc_to_u32(i * 128.0 / (128.0 + d));
     return static_cast<uint16_t>((slow + fast) >> 1);
 }
 

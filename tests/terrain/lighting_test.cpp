@@ -102,6 +102,21 @@ TEST(CastShadows, StartPixelsAreLitForSunsAboveTheHorizon) {
     }
 }
 
+// A rising line of slope d shadows a lone pixel at height 0 by depth d: its intensity becomes the
+// mean of the two unsigned quotients, including where they divide exactly.
+TEST(CastShadows, ShadowIsTheMeanOfTwoIntegerQuotients) {
+    const int depths[] = {1, 2, 127, 128, 129, 8191, 8192, 24576, 65535, 1 << 20, 1 << 29, INT_MAX};
+    TestSurface t(1, 1);
+    for (int depth : depths)
+        for (uint32_t i = 0; i <= 65535; i += i < 600 ? 1 : 65) {  // ends on 65535
+            t.at(0, 0) = Pixel{0, 0, 0, 0, static_cast<uint16_t>(i), 0};
+            shadow_trace(t.surface, 0, 0, depth);
+            const uint64_t d = static_cast<uint64_t>(depth);
+            const uint64_t expected = (i * 8192 / (8192 + d) + i * 128 / (128 + d)) >> 1;
+            ASSERT_EQ(t.at(0, 0).i, expected) << "i " << i << " depth " << depth;
+        }
+}
+
 TEST(CastShadows, SunBelowTheHorizonShadowsTheStartPixel) {
     TestSurface t(1, 1);
     t.fill(kLit);
