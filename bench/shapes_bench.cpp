@@ -4,33 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 
 #include "shapes/shapes.h"
+#include "terrain/terrain.h"
 
 namespace {
 
 constexpr int width = 321;
 constexpr int height = 241;
 constexpr int row_length = 320;
-
-// A hilly height field from a few sines, about the demo landscape's range of heights.
-void build_ground(Surface *ground) {
-    Pixel pixel{};
-    pixel.r = 90;
-    pixel.g = 110;
-    pixel.b = 60;
-    pixel.a = 255;
-    pixel.i = 256;
-    for (int y = 0; y < ground->h; ++y) {
-        for (int x = 0; x < ground->w; ++x) {
-            const double hills = std::sin(x / 23.0) + std::cos(y / 17.0) + std::sin((x + y) / 41.0);
-            pixel.z = static_cast<uint16_t>(15360.0 + 5000.0 * hills);
-            *surface_pixel(ground, x, y) = pixel;
-        }
-    }
-}
 
 // A freshly built landscape and a target to draw on, restored from it on demand.
 struct Landscape {
@@ -39,7 +22,8 @@ struct Landscape {
         ground = surface_create(context, width, height);
         target = surface_create(context, width, height);
         pipeline = pipeline_create(context);  // after the surfaces: the spans stay put
-        build_ground(ground);
+        context_reseed(context, 0.5f);
+        terrain_build(ground, 60.0f, 220.0f, 0.42f, 64);  // the demo's landscape parameters
         restore();
     }
     ~Landscape() {
