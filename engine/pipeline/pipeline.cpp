@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "pixels/convert.h"
+#include "pixels/memory.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int set_field(Pipeline *pipeline, uint32_t field, uint32_t value) {
 extern "C" {
 
 Pipeline *pipeline_create(RenderContext *context) {
-    auto *pipeline = static_cast<Pipeline *>(std::calloc(1, sizeof(Pipeline)));
+    auto *pipeline = static_cast<Pipeline *>(engine_calloc(1, sizeof(Pipeline)));
     if (!pipeline) return nullptr;
     pipeline->context = context;
     context->refcount++;

@@ -30,15 +30,15 @@ uint64_t channel_bytes(int mask) {
     return as_word(bytes);
 }
 
-// Merges the selected bytes of source words into n destination pixels. The source advances by
-// source_step words per pixel: 0 repeats one value (fill), 1 walks a row (copy).
-void merge_row(Pixel *destination, const Pixel *source, int source_step, int n, uint64_t selected) {
+// Merges the selected bytes of each pixel's source word into n destination pixels; the
+// source word of pixel x comes from source_word(x).
+template <typename SourceWord>
+inline void merge_row(Pixel *destination, int n, uint64_t selected, SourceWord source_word) {
     const uint64_t keep = ~selected;
     for (int x = 0; x < n; ++x) {
-        uint64_t d, s;
+        uint64_t d;
         std::memcpy(&d, destination + x, sizeof d);
-        std::memcpy(&s, source + x * source_step, sizeof s);
-        d = (d & keep) | (s & selected);
+        d = (d & keep) | (source_word(x) & selected);
         std::memcpy(destination + x, &d, sizeof d);
     }
 }
@@ -53,11 +53,19 @@ bool resolve_rect(Rect *&rect, Rect &whole, const Surface *surface) {
     return rect_clip(rect, surface->w, surface->h);
 }
 
+// Whole rows of a surface whose rows follow one another form one block of memory.
+bool rows_are_contiguous(const Surface *surface, int x, int w) {
+    return x == 0 && w == surface->pitch;
+}
+
 }  // namespace
 
 extern "C" {
 
-void surface_fill(ChannelMask mask, Surface *surface, Rect *rect, const Pixel *value) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void surface_fill(ChannelMask mask,
+                                                                               Surface *surface,
+                                                                               Rect *rect,
+                                                                               const Pixel *value) {
     Rect whole;
     if (!resolve_rect(rect, whole, surface)) return;
     mask &= CHAN_ALL;
@@ -68,7 +76,7 @@ void surface_fill(ChannelMask mask, Surface *surface, Rect *rect, const Pixel *v
         if (mask == CHAN_ALL)
             std::fill_n(row, rect->w, *value);
         else
-            merge_row(row, value, 0, rect->w, selected);
+            merge_row(row, rect->w, selected, [word = as_word(*value)](int) { return word; });
     }
 }
 
@@ -78,6 +86,12 @@ void surface_copy(ChannelMask mask, const Surface *source, Rect *rect, Surface *
     if (!resolve_rect(rect, whole, source)) return;
     mask &= CHAN_ALL;
     if (mask == 0) return;
+    if (mask == CHAN_ALL && rows_are_contiguous(source, rect->x, rect->w) &&
+        rows_are_contiguous(destination, dx, rect->w)) {
+        std::memcpy(surface_pixel(destination, dx, dy), surface_pixel(source, rect->x, rect->y),
+                    sizeof(Pixel) * static_cast<size_t>(rect->w) * static_cast<size_t>(rect->h));
+        return;
+    }
     const uint64_t selected = channel_bytes(mask);
     for (int i = 0; i < rect->h; ++i) {
         const Pixel *from = surface_pixel(source, rect->x, rect->y + i);
@@ -85,7 +99,7 @@ void surface_copy(ChannelMask mask, const Surface *source, Rect *rect, Surface *
         if (mask == CHAN_ALL)
             std::memcpy(to, from, sizeof(Pixel) * static_cast<size_t>(rect->w));
         else
-            merge_row(to, from, 1, rect->w, selected);
+            merge_row(to, rect->w, selected, [from](int x) { return as_word(from[x]); });
     }
 }
 

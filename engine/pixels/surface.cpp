@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "pixels/memory.h"
+
 namespace {
 
 constexpr int kInitialSpan = 100;
@@ -27,7 +29,7 @@ int narrow(int64_t v) {
 extern "C" {
 
 RenderContext *context_create(void) {
-    auto *context = static_cast<RenderContext *>(std::calloc(1, sizeof(RenderContext)));
+    auto *context = static_cast<RenderContext *>(engine_calloc(1, sizeof(RenderContext)));
     if (!context) return nullptr;
     context->refcount = 1;
     if (context_reserve(context, kInitialSpan) != 0) {
@@ -48,9 +50,9 @@ int context_reserve(RenderContext *context, int n) {
     drop_spans(context);
     // A failed reserve leaves no spans and capacity 0, so the context never claims room it
     // does not have, and a later reserve starts clean.
-    auto *a = static_cast<Pixel *>(std::malloc(sizeof(Pixel) * static_cast<size_t>(n)));
+    auto *a = static_cast<Pixel *>(engine_malloc(sizeof(Pixel) * static_cast<size_t>(n)));
     auto *b =
-        a ? static_cast<Pixel *>(std::malloc(sizeof(Pixel) * static_cast<size_t>(n))) : nullptr;
+        a ? static_cast<Pixel *>(engine_malloc(sizeof(Pixel) * static_cast<size_t>(n))) : nullptr;
     if (!a || !b) {
         std::free(a);
         return -1;
@@ -68,7 +70,7 @@ Surface *surface_create(RenderContext *context, int w, int h) {
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     if (count > SIZE_MAX / sizeof(Pixel)) return nullptr;
 
-    auto *surface = static_cast<Surface *>(std::calloc(1, sizeof(Surface)));
+    auto *surface = static_cast<Surface *>(engine_calloc(1, sizeof(Surface)));
     if (!surface) return nullptr;
     if (context_reserve(context, w) != 0) {
         std::free(surface);
@@ -76,7 +78,7 @@ Surface *surface_create(RenderContext *context, int w, int h) {
     }
     surface->refcount = 1;
     surface->context = context;
-    surface->pixels = static_cast<Pixel *>(std::calloc(count, sizeof(Pixel)));
+    surface->pixels = static_cast<Pixel *>(engine_calloc(count, sizeof(Pixel)));
     if (!surface->pixels) {
         std::free(surface);
         return nullptr;
@@ -90,7 +92,7 @@ Surface *surface_create(RenderContext *context, int w, int h) {
 }
 
 Surface *surface_create_view(Surface *parent, const Rect *rect) {
-    auto *view = static_cast<Surface *>(std::calloc(1, sizeof(Surface)));
+    auto *view = static_cast<Surface *>(engine_calloc(1, sizeof(Surface)));
     if (!view) return nullptr;
     view->context = parent->context;
     view->parent = parent;

@@ -1,0 +1,117 @@
+// The random source: the stated sequences, the balance, and the divisor cache against plain
+// division.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "pixels/surface.h"
+
+namespace {
+
+struct Random : ::testing::Test {
+    RenderContext *context = context_create();
+    void TearDown() override { context_release(context); }
+    std::vector<uint32_t> draws(int count, uint32_t n) {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < count; ++i) out.push_back(random_below(context, n));
+        return out;
+    }
+};
+
+TEST_F(Random, ReseedSetsTheBalance) {
+    const struct {
+        float v;
+        int balance;
+    } cases[] = {{0.5f, 8192},  {1.0f, 16383}, {0.0f, 0},         {-3.0f, 0},    {7.0f, 16383},
+                 {0.25f, 4096}, {NAN, 0},      {INFINITY, 16383}, {-INFINITY, 0}};
+    for (auto c : cases) {
+        context_reseed(context, c.v);
+        EXPECT_EQ(context->balance, c.balance) << c.v;
+        EXPECT_EQ(context->lcg_state, 16576u);
+        EXPECT_EQ(context->pm_state, 16576u);
+    }
+}
+
+TEST_F(Random, StatedSequences) {
+    EXPECT_EQ(draws(3, 100), (std::vector<uint32_t>{99, 98, 92}));  // never reseeded
+    const struct {
+        float v;
+        std::vector<uint32_t> expect;
+    } cases[] = {
+        {0.0f, {5, 17, 37, 43, 38}}, {0.5f, {50, 31, 18, 59, 34}}, {1.0f, {95, 44, 0, 75, 29}}};
+    for (const auto &c : cases) {
+        context_reseed(context, c.v);
+        EXPECT_EQ(draws(5, 100), c.expect) << c.v;
+        context_reseed(context, c.v);
+        EXPECT_EQ(draws(5, 100), c.expect) << "repeat " << c.v;
+    }
+}
+
+TEST_F(Random, EveryDrawStepsBothGeneratorsOnce) {
+    RenderContext *twin = context_create();
+    context_reseed(context, 0.3f);
+    context_reseed(twin, 0.3f);
+    for (uint32_t n : {1u, 0u, 7u, 0u, 4294967295u}) {
+        const uint32_t result = random_below(context, n);
+        lcg_next(twin);
+        pm_next(twin);
+        EXPECT_EQ(context->lcg_state, twin->lcg_state);
+        EXPECT_EQ(context->pm_state, twin->pm_state);
+        if (n <= 1) {
+            EXPECT_EQ(result, 0u) << n;
+        }
+    }
+    context_release(twin);
+}
+
+TEST_F(Random, SecondGeneratorWrapsAndReduces) {
+    // 0 times anything stays 0, and 0 - 1 wraps to the top value.
+    context->pm_state = 0;
+    EXPECT_EQ(pm_next(context), 4294967295u);
+    // 4294967295 * 16807 wraps to 4294950489, which is not reduced.
+    EXPECT_EQ(pm_next(context), 4294950488u);
+}
+
+// The plain form: three divisions per draw.
+uint32_t plain_random_below(RenderContext *c, uint32_t n) {
+    const uint32_t q = 4294967295u / n;
+    const uint32_t x1 = lcg_next(c) / q;
+    const uint32_t x2 = pm_next(c) / q;
+    const uint32_t w = static_cast<uint32_t>(c->balance);
+    return (x1 * w + x2 * (16383u - w)) >> 14;
+}
+
+TEST_F(Random, FastDivisionMatchesPlainDivision) {
+    RenderContext *plain = context_create();
+    std::vector<uint32_t> ns = {1,           2,           3,           7,          10,
+                                100,         255,         256,         25600,      65535,
+                                262143,      262144,      262145,      1u << 20,   2147483647,
+                                2147483648u, 2147483649u, 4294967294u, 4294967295u};
+    for (uint32_t n = 1; n < 70000; n = n * 3 + 1) ns.push_back(n);
+    for (float balance : {0.0f, 0.37f, 1.0f}) {
+        for (uint32_t n : ns) {
+            context_reseed(context, balance);
+            context_reseed(plain, balance);
+            for (int i = 0; i < 200; ++i)
+                ASSERT_EQ(random_below(context, n), plain_random_below(plain, n)) << n;
+        }
+    }
+    // Alternating divisors keep the cache honest.
+    context_reseed(context, 0.6f);
+    context_reseed(plain, 0.6f);
+    for (int i = 0; i < 1000; ++i) {
+        const uint32_t n = i % 2 ? 80 : 25600;
+        ASSERT_EQ(random_below(context, n), plain_random_below(plain, n));
+    }
+    context_release(plain);
+}
+
+TEST_F(Random, ResultStaysBelowN) {
+    context_reseed(context, 0.5f);
+    for (uint32_t n : {1u, 2u, 3u, 1000u, 262143u})
+        for (int i = 0; i < 2000; ++i) ASSERT_LT(random_below(context, n), n);
+}
+
+}  // namespace
