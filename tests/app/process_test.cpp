@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -29,6 +28,16 @@ std::string read_file(const std::string &path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// "Average fps: %f\n" and nothing else.
+bool is_average_line(const std::string &out) {
+    const std::string prefix = "Average fps: ";
+    if (out.rfind(prefix, 0) != 0 || out.back() != '\n') return false;
+    const std::string number = out.substr(prefix.size(), out.size() - prefix.size() - 1);
+    const size_t point = number.find('.');
+    return point != std::string::npos && number.size() - point - 1 == 6 &&
+           number.find_first_not_of("0123456789.") == std::string::npos;
 }
 
 class DemoProcess : public testing::Test {
@@ -59,8 +68,7 @@ TEST_F(DemoProcess, FramesPrintOnlyTheAverageAndEndWithStatusZeroWithoutTheLaunc
     if (access("/usr/gp2x/gp2xmenu", X_OK) == 0) GTEST_SKIP() << "the launcher is installed";
     const Outcome outcome = run("--frames=3");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Average fps: [0-9]+\\.[0-9]{6}\n")))
-        << outcome.out;
+    EXPECT_TRUE(is_average_line(outcome.out)) << outcome.out;
     EXPECT_EQ(outcome.err, "");
 }
 
@@ -106,10 +114,10 @@ TEST_F(DemoProcess, HelpListsOptionsKeysAndButtons) {
 }
 
 TEST_F(DemoProcess, RunsWithTheSameFramesAndDtGiveTheSameScreenshot) {
-    const std::string args = "-w96 -h64 --frames=6 --dt=40 --screenshot=";
+    const std::string args = "-w160 -h120 --frames=20 --dt=50 --screenshot=";
     ASSERT_EQ(run(args + "a.png").status, 0);
     ASSERT_EQ(run(args + "b.png").status, 0);
-    ASSERT_EQ(run("-w96 -h64 --frames=7 --dt=40 --screenshot=c.png").status, 0);
+    ASSERT_EQ(run("-w160 -h120 --frames=21 --dt=50 --screenshot=c.png").status, 0);
     const std::string a = read_file(dir + "/a.png");
     EXPECT_EQ(a.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(a, read_file(dir + "/b.png"));
