@@ -194,9 +194,13 @@ TEST_F(ReadInput, HeldKeysChangeTheirFieldAtTheirRateWithinTheirLimit) {
 
 TEST_F(ReadInput, HeldKeysLeaveTheOtherFieldsAlone) {
     AppState state = after_intro();
-    AppState expected = state;
+    AppState expected;
+    memcpy(&expected, &state, sizeof state);
+    state.terrain_dirty = 0;
     hold({SDLK_UP});
-    app_read_input(&state, 0.0f);
+    app_read_input(&state, 0.5f);
+    expected.tilt = 7.5f;
+    expected.haze = 124.0f;
     expected.terrain_dirty = 1;
     EXPECT_EQ(memcmp(&expected, &state, sizeof state), 0);
 }
@@ -216,7 +220,8 @@ TEST_F(ReadInput, HazeFadesToZeroAfter4375MillisecondsOfFrames) {
 
 TEST(Intro, StartSetsOnlyTheIntroFields) {
     AppState state = after_intro();
-    AppState expected = state;
+    AppState expected;
+    memcpy(&expected, &state, sizeof state);
     state.relight = 0;
     app_start_intro(&state);
     expected.phase = 0.8;
@@ -258,7 +263,8 @@ TEST(Intro, OneStepRoundsAsSpecified) {
 
 TEST(Intro, DoesNothingOnceEnded) {
     AppState state = after_intro();
-    AppState expected = state;
+    AppState expected;
+    memcpy(&expected, &state, sizeof state);
     app_update_camera(&state, 1.0f);
     app_end_intro(&state);
     EXPECT_EQ(memcmp(&expected, &state, sizeof state), 0);
