@@ -57,7 +57,9 @@ void blend_channel(const Pixel *w, Pixel *d, int n) {
 
 }  // namespace
 
-#define STAGE(name) void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
+#define STAGE(name)                                                         \
+    __attribute__((target_clones("avx512f", "avx2", "default"))) void name( \
+        Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
 
 extern "C" {
 
@@ -137,11 +139,10 @@ STAGE(stage_i_dest) {
 
 // Colour blend.
 STAGE(stage_blend_rgb) {
-    for_each_pixel(p, k, s, d, n, [](const Pixel &, Pixel &d, Pixel &w) {
-        d.r = blend(w.r, w.i, w.a, d.r);
-        d.g = blend(w.g, w.i, w.a, d.g);
-        d.b = blend(w.b, w.i, w.a, d.b);
-    });
+    blend_channel<&Pixel::r>(p->cursor, d, n);
+    blend_channel<&Pixel::g>(p->cursor, d, n);
+    blend_channel<&Pixel::b>(p->cursor, d, n);
+    run_stage(p, k + 1, s, d, n);
 }
 STAGE(stage_blend_channels) {
     // The mode is read when the stage runs: one or two of the three channels are blended,

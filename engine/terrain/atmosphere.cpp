@@ -1,0 +1,108 @@
+// Water and haze: passes over the pixels at or below a reference height.
+//
+// A reference pixel carries each pass's parameters: its z is the reference height, and for a blend
+// its colour, alpha and intensity are the colour mixed in, the weight at the reference height and
+// the intensity mixed in. raise_below pulls heights up towards the reference; blend_below mixes
+// the reference in with a weight that grows with depth. The passes build on these two.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "pixels/convert.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+using kelvaron::trunc_to_int;
+
+// Calls fn(pixel, depth) for every pixel of the rectangle, depth being how many z steps the pixel
+// lies below the reference height (negative above it). Null means the whole surface; a given
+// rectangle is clipped in place, and nothing happens when nothing of it remains. The operations
+// leave pixels above the reference alone by giving them no weight rather than by skipping them,
+// so the loop has no branch and compiles to vector code.
+template <class Fn>
+void for_each_depth(Surface *surface, Rect *rect, uint16_t reference_z, Fn fn) {
+    Rect whole = {0, 0, surface->w, surface->h};
+    if (rect == nullptr) {
+        rect = &whole;
+    } else if (!rect_clip(rect, surface->w, surface->h)) {
+        return;
+    }
+    for (int y = rect->y; y < rect->y + rect->h; ++y) {
+        Pixel *row = surface_pixel(surface, rect->x, y);
+        for (int x = 0; x < rect->w; ++x) fn(row[x], reference_z - row[x].z);
+    }
+}
+
+// Mixes the reference's colour and intensity into the pixel with weight f of 256.
+void mix(Pixel &pixel, const Pixel &reference, int f) {
+    const int g = 256 - f;
+    pixel.r = static_cast<uint8_t>((reference.r * f + pixel.r * g) >> 8);
+    pixel.g = static_cast<uint8_t>((reference.g * f + pixel.g * g) >> 8);
+    pixel.b = static_cast<uint8_t>((reference.b * f + pixel.b * g) >> 8);
+    pixel.i = static_cast<uint16_t>((reference.i * f + pixel.i * g) >> 8);
+}
+
+// Sine of the sun's elevation: the doubling in single precision, the rest in double.
+float sun_term(float elevation) {
+    const float doubled = elevation + elevation;
+    return static_cast<float>(std::sin(static_cast<double>(doubled) * std::numbers::pi / 360.0));
+}
+
+// A level in height units as a z value: level × 256 kept to 16 bits (unsigned, so it wraps).
+uint16_t level_z(int level) {
+    return static_cast<uint16_t>(static_cast<uint32_t>(level) * 256u);
+}
+
+// A reference intensity: truncated, negative values giving 0, kept to 16 bits.
+uint16_t intensity_of(float v) {
+    return static_cast<uint16_t>(kelvaron::trunc_to_u32(v));
+}
+
+}  // namespace
+
+extern "C" {
+
+void raise_below(Surface *surface, Rect *rect, const Pixel *reference, int weight) {
+    for_each_depth(surface, rect, reference->z, [weight](Pixel &pixel, int depth) {
+        // 64-bit: a weight beyond 32768 would overflow the product in int.
+        const int64_t raise = depth < 0 ? 0 : (int64_t{depth} * weight) >> 8;
+        pixel.z = static_cast<uint16_t>(pixel.z + raise);
+    });
+}
+
+void blend_below(Surface *surface, Rect *rect, const Pixel *reference, int k) {
+    // Weight gained per z step of depth, in 1/65536; k of 0 or below counts as 1.
+    const uint32_t per_step = k > 0 ? 65536u / static_cast<uint32_t>(k) : 65536u;
+    const Pixel ref = *reference;
+    for_each_depth(surface, rect, ref.z, [ref, per_step](Pixel &pixel, int depth) {
+        // Unsigned: depth (at most 65535) × per_step (at most 65536) stays below 2^32 for any k.
+        const uint32_t gain = (static_cast<uint32_t>(depth) * per_step) >> 16;
+        const uint32_t f = depth < 0 ? 0 : std::min(ref.a + gain, 256u);  // 0 leaves it as is
+        mix(pixel, ref, static_cast<int>(f));
+    });
+}
+
+void flatten_water(Surface *surface, int level) {
+    Pixel reference = {};
+    reference.z = level_z(level);
+    raise_below(surface, nullptr, &reference, 96);
+}
+
+void tint_water(Surface *surface, float elevation, int level) {
+    const float s = sun_term(elevation);
+    const float bright = s * 100.0f;
+    const Pixel water = {80, 112, 160, 80, intensity_of(bright + (bright * s) * s), level_z(level)};
+    blend_below(surface, nullptr, &water, trunc_to_int(s * -24.0f + 48.0f));
+}
+
+void apply_haze(Surface *surface, float elevation, float haze) {
+    const float s = sun_term(elevation);
+    const float clear = 256.0f - haze;
+    const Pixel violet = {255, 192, 255, 0, intensity_of(s * 120.0f), 38400};
+    blend_below(surface, nullptr, &violet,
+                trunc_to_int((clear * clear) / 128.0f + 100.0f + s * -90.0f));
+}
+
+}  // extern "C"
