@@ -14,8 +14,8 @@ if [ -n "${DISPLAY:-}" ]; then
   errors=$(mktemp)
   trap 'rm -f "$errors"' EXIT
   status=0
-  # Only X: SDL would otherwise fall back to drawing in the terminal.
-  SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-x11}" "$demo" "$@" 2>"$errors" || status=$?
+  # X only: without it SDL could fall back to drawing in the terminal.
+  SDL_VIDEODRIVER=x11 "$demo" "$@" 2>"$errors" || status=$?
   cat "$errors" >&2
   if ! grep -q 'Failed to open screen!' "$errors"; then
     exit "$status"
