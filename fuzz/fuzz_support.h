@@ -18,12 +18,12 @@
 namespace fuzz {
 
 // Stops the run with a message; libFuzzer saves the input that got here.
-#define FUZZ_CHECK(condition)                                                           \
-    do {                                                                                \
-        if (!(condition)) {                                                             \
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                               \
-        }                                                                               \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (0)
 
 // Any float: half the time any bit pattern (NaN, infinities, denormals and huge values
@@ -96,8 +96,8 @@ class FramedSurface {
         for (int y = 0; y < parent_->h; ++y)
             for (int x = 0; x < parent_->w; ++x) {
                 const bool border = x == 0 || y == 0 || x == parent_->w - 1 || y == parent_->h - 1;
-                if (border && std::memcmp(surface_pixel(parent_, x, y), &kSentinel,
-                                          sizeof kSentinel) != 0)
+                if (border &&
+                    std::memcmp(surface_pixel(parent_, x, y), &kSentinel, sizeof kSentinel) != 0)
                     return false;
             }
         return true;

@@ -19,10 +19,14 @@ struct Format {
 // The formats the views draw into, and some they refuse: 16-bit, paletted, and 32-bit with
 // channels that are not whole bytes.
 constexpr Format kFormats[] = {
-    {24, 0xff0000, 0x00ff00, 0x0000ff, 0},         {24, 0x0000ff, 0x00ff00, 0xff0000, 0},
-    {32, 0xff0000, 0x00ff00, 0x0000ff, 0},         {32, 0xff000000, 0x00ff0000, 0x0000ff00, 0},
-    {32, 0x0000ff, 0x00ff00, 0xff0000, 0xff000000}, {16, 0xf800, 0x07e0, 0x001f, 0},
-    {8, 0, 0, 0, 0},                                {32, 0x0ff00000, 0x000ff000, 0x00000ff0, 0},
+    {24, 0xff0000, 0x00ff00, 0x0000ff, 0},
+    {24, 0x0000ff, 0x00ff00, 0xff0000, 0},
+    {32, 0xff0000, 0x00ff00, 0x0000ff, 0},
+    {32, 0xff000000, 0x00ff0000, 0x0000ff00, 0},
+    {32, 0x0000ff, 0x00ff00, 0xff0000, 0xff000000},
+    {16, 0xf800, 0x07e0, 0x001f, 0},
+    {8, 0, 0, 0, 0},
+    {32, 0x0ff00000, 0x000ff000, 0x00000ff0, 0},
 };
 
 void draw(FuzzedDataProvider &in, Surface *source, SDL_Surface *display) {
