@@ -1,25 +1,31 @@
 // Times an engine operation against a baseline inside one benchmark, alternating the two in
 // every iteration so that both see the same machine load, and reports each one's nanoseconds
-// per item and their ratio (engine time / baseline time).
+// per item and their ratio (engine time / baseline time). Time is the benchmark thread's own
+// processor time, so other processes on a busy machine do not count against either side.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
+// Nanoseconds of processor time this thread has used.
+inline double thread_ns() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 template <typename Engine, typename Baseline>
 void compare_with_baseline(benchmark::State &state, double items, Engine engine,
                            Baseline baseline) {
-    using clock = std::chrono::steady_clock;
     double engine_ns = 0, baseline_ns = 0;
     for (auto _ : state) {
-        const auto t0 = clock::now();
+        const double t0 = thread_ns();
         engine();
-        const auto t1 = clock::now();
+        const double t1 = thread_ns();
         baseline();
-        const auto t2 = clock::now();
-        engine_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        baseline_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        const double t2 = thread_ns();
+        engine_ns += t1 - t0;
+        baseline_ns += t2 - t1;
     }
     const double n = static_cast<double>(state.iterations()) * items;
     state.counters["ns_per_item"] = engine_ns / n;
