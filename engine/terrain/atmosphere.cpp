@@ -5,41 +5,18 @@
 // the intensity mixed in. raise_below pulls heights up towards the reference; blend_below mixes
 // the reference in with a weight that grows with depth. The passes build on these two.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
 
 #include "pixels/convert.h"
+#include "terrain/pixel_words.h"
 #include "terrain/terrain.h"
 
 namespace {
 
+using kelvaron::PixelWords;
 using kelvaron::trunc_to_int;
-
-// A pixel as two 32-bit words, the form in which a row of pixels goes through vector lanes:
-// colour holds r, g, b and a from the low byte up, light holds i in its low and z in its high
-// half (the byte order of the Pixel record on a little-endian machine).
-struct Words {
-    uint32_t colour, light;
-};
-static_assert(std::endian::native == std::endian::little && sizeof(Words) == sizeof(Pixel));
-
-// Word by word: the vectoriser follows two 4-byte copies where it loses track of one of 8.
-Words load(const Pixel &pixel) {
-    const auto *bytes = reinterpret_cast<const char *>(&pixel);
-    Words words;
-    std::memcpy(&words.colour, bytes, 4);
-    std::memcpy(&words.light, bytes + 4, 4);
-    return words;
-}
-
-void store(Pixel &pixel, const Words &words) {
-    auto *bytes = reinterpret_cast<char *>(&pixel);
-    std::memcpy(bytes, &words.colour, 4);
-    std::memcpy(bytes + 4, &words.light, 4);
-}
 
 // Calls fn(words, depth) for every pixel of the rectangle, depth being how many z steps the pixel
 // lies below the reference height (negative above it), and stores the words back. Null means the
@@ -48,7 +25,8 @@ void store(Pixel &pixel, const Words &words) {
 // than by skipping them, so the loop has no branch and compiles to vector code: inlined, so that
 // it does in each of the callers' instruction-set clones.
 template <class Fn>
-[[gnu::always_inline]] inline void for_each_depth(Surface *surface, Rect *rect, uint16_t reference_z, Fn fn) {
+[[gnu::always_inline]] inline void for_each_depth(Surface *surface, Rect *rect,
+                                                  uint16_t reference_z, Fn fn) {
     Rect whole = {0, 0, surface->w, surface->h};
     if (rect == nullptr) {
         rect = &whole;
@@ -59,9 +37,9 @@ template <class Fn>
     for (int y = area.y; y < area.y + area.h; ++y) {
         Pixel *row = surface_pixel(surface, area.x, y);
         for (int x = 0; x < area.w; ++x) {
-            Words words = load(row[x]);
-            fn(words, reference_z - static_cast<int>(words.light >> 16));
-            store(row[x], words);
+            PixelWords words = kelvaron::load_words(row[x]);
+            fn(words, reference_z - static_cast<int>(words.height()));
+            kelvaron::store_words(row[x], words);
         }
     }
 }
@@ -73,15 +51,15 @@ uint32_t byte_of(uint32_t word, int index) {
 
 // Mixes the reference's colour and intensity into the pixel with weight f of 256; alpha and
 // height stay.
-void mix(Words &pixel, const Pixel &reference, uint32_t f) {
+void mix(PixelWords &pixel, const Pixel &reference, uint32_t f) {
     const uint32_t g = 256 - f;
     auto channel = [&](uint32_t ours, uint32_t theirs) { return (theirs * f + ours * g) >> 8; };
     const uint32_t r = channel(byte_of(pixel.colour, 0), reference.r);
     const uint32_t gr = channel(byte_of(pixel.colour, 1), reference.g);
     const uint32_t b = channel(byte_of(pixel.colour, 2), reference.b);
-    const uint32_t i = channel(pixel.light & 0xffffu, reference.i);
+    const uint32_t i = channel(pixel.intensity(), reference.i);
     pixel.colour = (pixel.colour & 0xff000000u) | r | gr << 8 | b << 16;
-    pixel.light = (pixel.light & 0xffff0000u) | i;
+    pixel.set_intensity(i);
 }
 
 // Sine of the sun's elevation: the doubling in single precision, the rest in double.
@@ -106,7 +84,7 @@ extern "C" {
 
 __attribute__((target_clones("avx512f", "avx2", "default"))) void raise_below(
     Surface *surface, Rect *rect, const Pixel *reference, int weight) {
-    for_each_depth(surface, rect, reference->z, [weight](Words &pixel, int depth) {
+    for_each_depth(surface, rect, reference->z, [weight](PixelWords &pixel, int depth) {
         // z keeps its low 16 bits, which are bits 8 to 23 of depth × weight: the product's low
         // 32 bits, wrapping, hold them for any weight.
         const uint32_t raise =
@@ -120,7 +98,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void blend_below(
     // Weight gained per z step of depth, in 1/65536; k of 0 or below counts as 1.
     const uint32_t per_step = k > 0 ? 65536u / static_cast<uint32_t>(k) : 65536u;
     const Pixel ref = *reference;
-    for_each_depth(surface, rect, ref.z, [ref, per_step](Words &pixel, int depth) {
+    for_each_depth(surface, rect, ref.z, [ref, per_step](PixelWords &pixel, int depth) {
         // Unsigned: depth (at most 65535) × per_step (at most 65536) stays below 2^32 for any k.
         const uint32_t gain = (static_cast<uint32_t>(depth) * per_step) >> 16;
         const uint32_t f = depth < 0 ? 0 : std::min(ref.a + gain, 256u);  // 0 leaves it as is

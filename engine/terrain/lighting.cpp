@@ -11,10 +11,14 @@
 #include <numbers>
 
 #include "pixels/convert.h"
+#include "terrain/pixel_words.h"
 #include "terrain/terrain.h"
 
 namespace {
 
+using kelvaron::load_words;
+using kelvaron::PixelWords;
+using kelvaron::store_words;
 using kelvaron::trunc_to_int;
 
 // 256 × tan(doubled_angle × π / divisor), truncated: the doubled angle is single precision, the
@@ -50,17 +54,53 @@ uint16_t shadowed(uint32_t intensity, int64_t depth) {
     return static_cast<uint16_t>((slow + fast) >> 1);
 }
 
+// The facing slope, which may be any int, split so that a cell's distance from it takes three
+// single-precision-exact steps: a multiple of 65536 (at most 16 significant bits, so exact in
+// single precision) and the rest, 0 .. 65535. A rise (within ±65535) less the rest is exact in
+// single precision, and subtracting the multiple then rounds once: the result is the exact
+// distance rounded to single precision, as converting it from a wide int would give.
+struct Facing {
+    int rest;
+    float multiple;
+
+    explicit Facing(int facing)
+        : rest(facing & 0xffff), multiple(static_cast<float>(facing - rest)) {}
+    // |rise - facing| in single precision.
+    float distance(int rise) const { return std::fabs(static_cast<float>(rise - rest) - multiple); }
+};
+
 // Light factor (256 = unchanged) of the 2 × 2 cell with these corner heights: up to 384 for
 // ground that faces the sun squarely, falling with the distance from that, never below floor.
-int slope_factor(int top_left, int top_right, int bottom_left, int bottom_right, int facing,
-                 int floor) {
+int slope_factor(int top_left, int top_right, int bottom_left, int bottom_right,
+                 const Facing &facing, int floor) {
     const float across = static_cast<float>(std::abs(top_right - bottom_left));
-    // 64-bit: facing may be any int when the elevation is far out of range.
-    const float along = static_cast<float>(std::llabs(int64_t{bottom_right} - top_left - facing));
+    const float along = facing.distance(bottom_right - top_left);
     const float length = std::sqrt(along * along + across * across);
     // length stays below 2^32, so k stays far from the int limits and 384 - k cannot overflow.
-    const int k = trunc_to_int(length * 0.5f);
+    const int k = static_cast<int>(length * 0.5f);
     return std::max(384 - k, floor);
+}
+
+// An intensity scaled by factor / 256, kept to 16 bits: those are bits 8 to 23 of the product,
+// which its low 32 bits hold whatever the factor's size or sign.
+uint32_t scaled(uint32_t intensity, int factor) {
+    return (intensity * static_cast<uint32_t>(factor)) >> 8;
+}
+
+// shade_slopes on one row of n pixels, with the row below it; the pixel after the last is read
+// as the right-hand corner of the last cell.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void shade_row(Pixel *row,
+                                                                            const Pixel *below,
+                                                                            int n, Facing facing,
+                                                                            int floor) {
+    auto height = [](const Pixel &pixel) { return static_cast<int>(load_words(pixel).height()); };
+    for (int x = 0; x < n; ++x) {
+        PixelWords here = load_words(row[x]);
+        const int factor = slope_factor(static_cast<int>(here.height()), height(row[x + 1]),
+                                        height(below[x]), height(below[x + 1]), facing, floor);
+        here.set_intensity(scaled(here.intensity(), factor));
+        store_words(row[x], here);
+    }
 }
 
 }  // namespace
@@ -92,19 +132,13 @@ void shadow_trace(Surface *surface, int x, int y, int slope) {
 }
 
 void shade_slopes(Surface *surface, float elevation, float shade_floor) {
-    const int facing = facing_slope(elevation);
+    const Facing facing(facing_slope(elevation));
     const int floor = trunc_to_int(static_cast<double>(shade_floor) * 256.0);
     // Each pixel is lit by the cell it is the top-left corner of: the last row and column have
     // none.
     for (int y = 0; y + 1 < surface->h; ++y) {
-        Pixel *row = surface_pixel(surface, 0, y);
-        const Pixel *below = surface_pixel(surface, 0, y + 1);
-        for (int x = 0; x + 1 < surface->w; ++x) {
-            const int factor =
-                slope_factor(row[x].z, row[x + 1].z, below[x].z, below[x + 1].z, facing, floor);
-            // 64-bit: a floor far above 1 would overflow the product in int.
-            row[x].i = static_cast<uint16_t>((int64_t{row[x].i} * factor) >> 8);
-        }
+        shade_row(surface_pixel(surface, 0, y), surface_pixel(surface, 0, y + 1), surface->w - 1,
+                  facing, floor);
     }
 }
 
