@@ -300,4 +300,80 @@ TEST(ShadeSlopes, MatchesTheRuleOnRandomSurfaces) {
         }
 }
 
+// shadow_trace as stated, in wide arithmetic, on the intensities `i` of the view (row by row).
+void expected_trace(const RandomLight &t, std::vector<uint16_t> &i, int x, int y, int64_t slope) {
+    int64_t level = t.at(x, y).z;
+    for (; x < t.view->w && y < t.view->h; ++x, ++y) {
+        const int64_t z = t.at(x, y).z;
+        level += slope;
+        if (level <= z) {
+            level = z;
+        } else {
+            uint16_t &v = i[static_cast<size_t>(y * t.view->w + x)];
+            const uint64_t d = static_cast<uint64_t>(level - z);
+            v = static_cast<uint16_t>((v * 8192 / (8192 + d) + v * 128 / (128 + d)) >> 1);
+        }
+    }
+}
+
+std::vector<uint16_t> intensities(const RandomLight &t) {
+    std::vector<uint16_t> i;
+    for (int y = 0; y < t.view->h; ++y)
+        for (int x = 0; x < t.view->w; ++x) i.push_back(t.at(x, y).i);
+    return i;
+}
+
+TEST(CastShadows, MatchesTheRuleOnRandomSurfaces) {
+    RandomLight t;
+    int round = 0;
+    for (float elevation : kElevations)
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            SCOPED_TRACE(::testing::Message() << "elevation " << elevation);
+            t.fill(round++);
+            std::vector<uint16_t> expected = intensities(t);
+            if (!(elevation >= 90.0f)) {  // NaN casts shadows as 0 degrees
+                const int64_t slope = kelvaron::trunc_to_int(
+                    256.0 * std::tan(static_cast<double>(elevation + elevation) * std::numbers::pi /
+                                     -360.0));
+                for (int y = 0; y < t.view->h; ++y) expected_trace(t, expected, 0, y, slope);
+                for (int x = 1; x < t.view->w; ++x) expected_trace(t, expected, x, 0, slope);
+            }
+            expect_intensities(
+                t, [&](Surface *s) { cast_shadows(s, elevation); }, expected);
+        }
+}
+
+TEST(CastShadows, TraceMatchesTheRuleForAnySlope) {
+    const int slopes[] = {0,
+                          -1,
+                          1,
+                          -255,
+                          255,
+                          -14666,
+                          14666,
+                          -65536,
+                          65536,
+                          1 << 29,
+                          1 << 30,
+                          -(1 << 30),
+                          INT_MAX,
+                          INT_MIN,
+                          777777,
+                          -777777,
+                          (1 << 30) - 1,
+                          1 - (1 << 30),
+                          (1 << 30) + 1};
+    RandomLight t;
+    int round = 0;
+    for (int slope : slopes) {
+        SCOPED_TRACE(::testing::Message() << "slope " << slope);
+        t.fill(round++);
+        const int x = static_cast<int>(t.rng() % 40), y = static_cast<int>(t.rng() % 30);
+        std::vector<uint16_t> expected = intensities(t);
+        expected_trace(t, expected, x, y, slope);
+        expect_intensities(
+            t, [&](Surface *s) { shadow_trace(s, x, y, slope); }, expected);
+    }
+}
+
 }  // namespace
