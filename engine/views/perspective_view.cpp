@@ -1,0 +1,139 @@
+// The tilted landscape. Surface rows are drawn near to far as vertical spans, one per Pixel that
+// rises above everything drawn so far in its display column; the column tops that record how far
+// up each column is painted live in the Surface's spare last row, so the view allocates nothing.
+// Vertical positions are display rows with 8 fraction bits.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "pixels/convert.h"
+#include "views/display.h"
+#include "views/views.h"
+
+namespace kelvaron::views {
+namespace {
+
+// What shows above the landscape.
+constexpr Pixel sky = {64, 64, 96, 0, 256, 0};
+
+// The column tops, one 32-bit integer per display column, kept in the bytes of a Surface row.
+// They are copied in and out byte-wise because that memory holds Pixels.
+class ColumnTops {
+   public:
+    explicit ColumnTops(Pixel *row) : bytes_(reinterpret_cast<unsigned char *>(row)) {}
+
+    int32_t operator[](int x) const {
+        int32_t top;
+        std::memcpy(&top, bytes_ + std::size_t(x) * sizeof top, sizeof top);
+        return top;
+    }
+    void set(int x, int32_t top) {
+        std::memcpy(bytes_ + std::size_t(x) * sizeof top, &top, sizeof top);
+    }
+
+   private:
+    unsigned char *bytes_;
+};
+
+// Draws display column x from row top >> 8 down to the row above bottom >> 8 in the pixel's lit
+// colour, then blends that colour into row bottom >> 8 with weight frac / 256 of its top edge,
+// the old byte keeping (255 - frac) / 256. The display's last row is never blended. Expects
+// 0 <= top and bottom <= h * 256. Always inlined: it runs for every Pixel that shows.
+template <int Bpp>
+[[gnu::always_inline]] inline void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x,
+                                             int32_t top, int32_t bottom) {
+    const Rgb c = lit_rgb(pixel);
+    const int first = top >> 8;
+    const int last = bottom >> 8;
+    const unsigned frac = bottom & 0xff;
+    for (int y = first; y < last; ++y) canvas.put(canvas.at(x, y), c);
+    if (last + 1 >= canvas.h) return;
+    uint8_t *edge = canvas.at(x, last);
+    const auto blend = [frac](unsigned colour, unsigned old) {
+        return static_cast<uint8_t>((colour * frac + old * (255 - frac)) >> 8);
+    };
+    const ChannelOffsets &o = canvas.offsets;
+    canvas.put(edge,
+               {blend(c.r, edge[o.red]), blend(c.g, edge[o.green]), blend(c.b, edge[o.blue])});
+}
+
+// The tilt in radians, rounded to single precision the way the view always has.
+float tilt_radians(float tilt) {
+    return static_cast<float>(static_cast<double>(tilt + tilt) * 3.141592653589793 / 360.0);
+}
+
+// The view proper, on a Surface at least as large as the display.
+template <int Bpp>
+void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
+    const int w = canvas.w;
+    const int32_t base = (canvas.h - 1) * 256;  // top of the display's bottom row
+
+    // Every column starts painted up to one row below the display.
+    ColumnTops tops(surface_pixel(source, 0, source->h - 1));
+    for (int x = 0; x < w; ++x) tops.set(x, base + 256);
+
+    // The nearest row drawn is the display's bottom row, or the one above it when the Surface's
+    // last row (holding the column tops) is that row. Its Pixels are blackened to form the
+    // landscape's front face.
+    const int start = source->h == canvas.h ? canvas.h - 2 : canvas.h - 1;
+    if (start >= 0) {
+        Pixel *nearest = surface_pixel(source, 0, start);
+        for (int x = 0; x < w; ++x) nearest[x].i = 0;
+    }
+
+    const uint32_t sin16 = trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0);
+    const uint32_t cos16 = trunc_to_u32(std::cos(static_cast<double>(theta)) * 65536.0);
+
+    // acc: how far the current row lies above the nearest one before heights, 16 fraction bits.
+    uint32_t acc = 0;
+    for (int row = start; row >= 0; --row, acc += sin16) {
+        const Pixel *pixels = surface_pixel(source, 0, row);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t hz = (uint32_t{pixels[x].z} * cos16) >> 8;
+            const int32_t y = base - static_cast<int32_t>((hz + acc) >> 8);
+            const int32_t top = tops[x];
+            if (y < top) {
+                const int32_t clamped = std::max(y, 0);
+                draw_span(canvas, pixels[x], x, clamped, top);
+                tops.set(x, clamped);
+            }
+        }
+    }
+
+    for (int x = 0; x < w; ++x) draw_span(canvas, sky, x, 0, tops[x]);
+}
+
+}  // namespace
+}  // namespace kelvaron::views
+
+using namespace kelvaron;
+using namespace kelvaron::views;
+
+extern "C" void view_perspective(Surface *source, SDL_Surface *display, float tilt) {
+    const float theta = tilt_radians(tilt);
+    const auto layout = read_layout(display);
+    if (!layout || source->w < layout->w || source->h < layout->h) return;
+    const DisplayLock lock(display);
+    if (!lock.locked()) return;
+    with_canvas(display, *layout,
+                [&](const auto &canvas) { draw_landscape(source, canvas, theta); });
+}
+
+// Draws one span into a locked display; the parts of it outside the display are dropped.
+extern "C" void draw_column_span(SDL_Surface *display, const Pixel *pixel, int x, int top,
+                                 int bottom, int red_offset, int green_offset, int blue_offset) {
+    auto layout = read_layout(display);
+    if (!layout || x < 0 || x >= layout->w || bottom < 0) return;
+    const int bpp = layout->bytes_per_pixel;
+    const auto inside = [bpp](int offset) { return offset >= 0 && offset < bpp; };
+    if (!inside(red_offset) || !inside(green_offset) || !inside(blue_offset)) return;
+    layout->offsets = {red_offset, green_offset, blue_offset};
+    // A span reaching below the display ends where the display does, with no blend either way;
+    // one reaching above it starts at row 0; one whose top lies below its bottom fills nothing.
+    const int32_t clipped_bottom = std::min(bottom, layout->h * 256);
+    const int32_t clipped_top = std::clamp(top, 0, clipped_bottom);
+    with_canvas(display, *layout, [&](const auto &canvas) {
+        draw_span(canvas, *pixel, x, clipped_top, clipped_bottom);
+    });
+}
