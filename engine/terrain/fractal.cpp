@@ -10,9 +10,12 @@
 // A level is built in six passes over lattices of points. No point of a pass reads another point
 // of the same pass (only, at the borders, itself before it moves), so the draws of a whole pass
 // can be made ahead, in batches, before the points that use them.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "pixels/convert.h"
 #include "pixels/random_batch.h"
@@ -146,6 +149,83 @@ struct Lattice {
     int first_x, last_x, first_y, last_y;
 };
 
+// The finest level (s = 1) holds three quarters of the points. In the interior of a row, its
+// square centres and grid line midpoints go through vector lanes: eight pixels at a time, with a
+// point in every even lane; the odd lanes' pixels are written back as they were. GCC's generic
+// vectors compile for each instruction set the run functions are cloned for.
+namespace finest {
+
+using Words = uint64_t __attribute__((vector_size(64)));  // eight pixels
+using Heights = int64_t __attribute__((vector_size(64)));
+using Points = int64_t __attribute__((vector_size(32)));  // a value for each of the four points
+constexpr int kPixels = 8, kPoints = kPixels / 2;
+
+// (Filled through a reference: a function returning a wide vector would change the ABI of the
+// clone that has no such registers.)
+void load(Words &words, const Pixel *pixels) {
+    std::memcpy(&words, pixels, sizeof words);
+}
+
+void add_heights(Heights &sum, const Words &words) {
+    sum += reinterpret_cast<Heights>(words >> 48);
+}
+
+// Displaces the points x, x + 2, ... from their sum of four neighbour heights, the four points in
+// the even lanes of the pixels from x on, and returns the number displaced: as many as the whole
+// groups of four of count that lie at least two pixels from the last column.
+template <Mean mean>
+[[gnu::always_inline]] inline int refine(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
+                                         int64_t last_x, const int64_t *offsets, int count) {
+    uint64_t left;  // the first point's left neighbour, as the last of the pixels before x
+    std::memcpy(&left, row + x - 1, sizeof left);
+    Words before = Words{} + left;
+    int done = 0;
+    for (; done + kPoints <= count && x + kPixels <= last_x; done += kPoints, x += kPixels) {
+        Words here, a, b;
+        load(here, row + x);
+        Heights sum = {};
+        if constexpr (mean == mean_of_corners) {
+            load(a, up + x - 1), add_heights(sum, a);
+            load(a, up + x + 1), add_heights(sum, a);
+            load(a, down + x - 1), add_heights(sum, a);
+            load(a, down + x + 1), add_heights(sum, a);
+        } else {
+            load(a, up + x), add_heights(sum, a);
+            load(b, down + x), add_heights(sum, b);
+            // The row's left and right neighbours, shifted into place from the pixels already
+            // loaded: loading them again would meet the previous group's store.
+            add_heights(sum, __builtin_shuffle(before, here, Words{7, 8, 9, 10, 11, 12, 13, 14}));
+            add_heights(sum, __builtin_shuffle(here, Words{1, 2, 3, 4, 5, 6, 7, 0}));
+        }
+        Points four;  // the points' offsets, spread to the even lanes
+        std::memcpy(&four, offsets + done, sizeof four);
+        const Heights offset = __builtin_shufflevector(four, four, 0, 0, 1, 1, 2, 2, 3, 3);
+        Heights z = (sum >> 2) + offset;
+        z = z < 0 ? 0 : z > 65535 ? 65535 : z;
+        // The points' heights replaced, everything else kept.
+        constexpr uint64_t kZ = 0xffff000000000000u;
+        constexpr Words kPointZ = {kZ, 0, kZ, 0, kZ, 0, kZ, 0};
+        const Words out = (here & ~kPointZ) | ((reinterpret_cast<Words>(z) << 48) & kPointZ);
+        std::memcpy(row + x, &out, sizeof out);
+        before = here;
+    }
+    return done;
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) int refine_centres(
+    Pixel *row, const Pixel *up, const Pixel *down, int64_t x, int64_t last_x,
+    const int64_t *offsets, int count) {
+    return refine<mean_of_corners>(row, up, down, x, last_x, offsets, count);
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) int refine_lines(
+    Pixel *row, const Pixel *up, const Pixel *down, int64_t x, int64_t last_x,
+    const int64_t *offsets, int count) {
+    return refine<mean_of_cross>(row, up, down, x, last_x, offsets, count);
+}
+
+}  // namespace finest
+
 // Displaces the lattice's points on row y, left to right, each from its mean. The columns s to
 // either side are the neighbours; left of column 0 the grid is mirrored (onto column s), beyond
 // the last column it is clamped. Only the first and the last point can lie that close to the
@@ -170,7 +250,15 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
         const int count =
             static_cast<int>(std::min((last - s - x) / step + 1, int64_t{Offsets::kBatch}));
         const int64_t *offset = offsets.take(count);
-        for (int k = 0; k < count; ++k, x += step) displace(x, x - s, x + s, offset[k]);
+        int k = 0;
+        if constexpr (mean == mean_of_corners || mean == mean_of_cross) {
+            if (s == 1) {
+                k = (mean == mean_of_corners ? finest::refine_centres : finest::refine_lines)(
+                    row, n.up, n.down, x, last_x, offset, count);
+                x += k * step;
+            }
+        }
+        for (; k < count; ++k, x += step) displace(x, x - s, x + s, offset[k]);
     }
     if (x <= last) displace_at_border(x);  // the next point would lie beyond the last column
 }
