@@ -54,12 +54,11 @@ uint32_t byte_of(uint32_t word, int index) {
 void mix(PixelWords &pixel, const Pixel &reference, uint32_t f) {
     const uint32_t g = 256 - f;
     auto channel = [&](uint32_t ours, uint32_t theirs) { return (theirs * f + ours * g) >> 8; };
-    const uint32_t r = channel(byte_of(pixel.colour, 0), reference.r);
-    const uint32_t gr = channel(byte_of(pixel.colour, 1), reference.g);
-    const uint32_t b = channel(byte_of(pixel.colour, 2), reference.b);
-    const uint32_t i = channel(pixel.intensity(), reference.i);
-    pixel.colour = (pixel.colour & 0xff000000u) | r | gr << 8 | b << 16;
-    pixel.set_intensity(i);
+    const uint32_t red = channel(byte_of(pixel.colour, 0), reference.r);
+    const uint32_t green = channel(byte_of(pixel.colour, 1), reference.g);
+    const uint32_t blue = channel(byte_of(pixel.colour, 2), reference.b);
+    pixel.colour = (pixel.colour & 0xff000000u) | red | green << 8 | blue << 16;
+    pixel.set_intensity(channel(pixel.intensity(), reference.i));
 }
 
 // Sine of the sun's elevation: the doubling in single precision, the rest in double.

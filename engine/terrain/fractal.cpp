@@ -10,8 +10,6 @@
 // A level is built in six passes over lattices of points. No point of a pass reads another point
 // of the same pass (only, at the borders, itself before it moves), so the draws of a whole pass
 // can be made ahead, in batches, before the points that use them.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

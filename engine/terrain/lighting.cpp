@@ -40,10 +40,10 @@ int facing_slope(float elevation) {
     return slope_steps(away + away, 360.0);
 }
 
-// Shadow levels and slopes are kept within ±kLevelCap, so every sum of the two fits an int.
-// That changes nothing: a line more than 2^29 above the ground darkens it to 0 whatever its height
-// (below), and a line that rose that high never comes down to ground again, while a line falling
-// more than kLevelCap per step drops below every ground at once either way.
+// Shadow levels and slopes are kept within ±kLevelCap, so that every sum of the two fits an int.
+// No result changes: a shadow line 2^29 or more above the ground darkens it to 0 however high it
+// is, and only a rising line gets that high, which then never comes down to the ground again;
+// a line falling kLevelCap or more in a step drops below every ground, however far it falls.
 constexpr int kLevelCap = (1 << 30) - 1;
 
 int capped_slope(int slope) {
