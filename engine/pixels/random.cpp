@@ -1,9 +1,6 @@
 // The engine's reproducible random source: two 32-bit generators whose draws are blended by
 // the context's balance, so moving the balance morphs one random world into another.
 // All arithmetic is unsigned 32-bit and wraps.
-#include <immintrin.h>
-
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +8,11 @@
 #include "pixels/convert.h"
 #include "pixels/random_batch.h"
 #include "pixels/surface.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KELVARON_RANDOM_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -40,7 +42,8 @@ constexpr Affine kLcgStep = {1566083941u, 1u};
 // The second generator's step: t = s * 16807, less 4294967294 when t reaches that, then t - 1.
 constexpr uint32_t kPmMultiplier = 16807u;
 constexpr uint32_t kPmReduction = 4294967294u;
-// Its step without the reduction, which it equals but for two products in 2^32.
+// Its step without the reduction: the same for every state but the two whose product is
+// 4294967294 or 4294967295.
 constexpr Affine kPmAffineStep = {kPmMultiplier, UINT32_MAX};
 
 uint32_t lcg_output(uint32_t state) {
@@ -75,6 +78,8 @@ uint32_t blend(uint32_t lcg_draw, uint32_t pm_draw, uint64_t magic, uint32_t bal
     const uint32_t x2 = divide(pm_draw, magic);
     return (x1 * balance + x2 * (16383u - balance)) >> 14;
 }
+
+#ifdef KELVARON_RANDOM_AVX2
 
 // The batch in eight AVX2 lanes: lane l makes draws l, l + 8, l + 16, ... of the run.
 namespace avx2 {
@@ -167,6 +172,26 @@ __attribute__((target("avx2"))) bool fill(const RenderContext *context, uint64_t
 
 }  // namespace avx2
 
+#endif  // KELVARON_RANDOM_AVX2
+
+// random_fill_below in vector lanes, where the processor has them. Returns false, the random
+// source left as it was, where the lanes cannot make the run: they need a magic other than 0
+// (n = 0 has none, and n of 2^31 or more divides by 1), and cannot follow the second generator's
+// reduction (met about once in 2^31 draws).
+bool fill_in_lanes([[maybe_unused]] RenderContext *context, [[maybe_unused]] uint32_t n,
+                   [[maybe_unused]] uint32_t *out, [[maybe_unused]] int count) {
+#ifdef KELVARON_RANDOM_AVX2
+    const uint64_t magic = n != 0 ? below_magic(context, n) : 0;
+    if (magic != 0 && __builtin_cpu_supports("avx2") && avx2::fill(context, magic, out, count)) {
+        const auto steps = static_cast<uint32_t>(count);
+        context->lcg_state = kLcgStep.power(steps)(context->lcg_state);
+        context->pm_state = kPmAffineStep.power(steps)(context->pm_state);
+        return true;
+    }
+#endif
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -210,17 +235,7 @@ uint32_t random_below(RenderContext *context, uint32_t n) {
 namespace kelvaron {
 
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count) {
-    if (count <= 0) return;
-    // The lanes need AVX2, and a magic other than 0: n = 0 has none, and n of 2^31 or more
-    // divides by 1. A run in which the second generator reduces (about once in 2^31 draws) is
-    // drawn again one by one.
-    const uint64_t magic = n != 0 ? below_magic(context, n) : 0;
-    if (magic != 0 && __builtin_cpu_supports("avx2") && avx2::fill(context, magic, out, count)) {
-        const auto steps = static_cast<uint32_t>(count);
-        context->lcg_state = kLcgStep.power(steps)(context->lcg_state);
-        context->pm_state = kPmAffineStep.power(steps)(context->pm_state);
-        return;
-    }
+    if (count <= 0 || fill_in_lanes(context, n, out, count)) return;
     for (int k = 0; k < count; ++k) out[k] = random_below(context, n);
 }
 
