@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "pixels/convert.h"
-#include "terrain/pixel_words.h"
+#include "pixels/pixel_words.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -44,20 +44,13 @@ template <class Fn>
     }
 }
 
-// Byte `index` of a word.
-uint32_t byte_of(uint32_t word, int index) {
-    return (word >> (8 * index)) & 0xffu;
-}
-
 // Mixes the reference's colour and intensity into the pixel with weight f of 256; alpha and
 // height stay.
 void mix(PixelWords &pixel, const Pixel &reference, uint32_t f) {
     const uint32_t g = 256 - f;
     auto channel = [&](uint32_t ours, uint32_t theirs) { return (theirs * f + ours * g) >> 8; };
-    const uint32_t red = channel(byte_of(pixel.colour, 0), reference.r);
-    const uint32_t green = channel(byte_of(pixel.colour, 1), reference.g);
-    const uint32_t blue = channel(byte_of(pixel.colour, 2), reference.b);
-    pixel.colour = (pixel.colour & 0xff000000u) | red | green << 8 | blue << 16;
+    pixel.set_rgb(channel(pixel.red(), reference.r), channel(pixel.green(), reference.g),
+                  channel(pixel.blue(), reference.b));
     pixel.set_intensity(channel(pixel.intensity(), reference.i));
 }
 

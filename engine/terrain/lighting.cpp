@@ -11,7 +11,7 @@
 #include <numbers>
 
 #include "pixels/convert.h"
-#include "terrain/pixel_words.h"
+#include "pixels/pixel_words.h"
 #include "terrain/terrain.h"
 
 namespace {
