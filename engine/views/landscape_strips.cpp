@@ -56,7 +56,7 @@ struct Colours {
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v4", "avx512vbmi")
 namespace avx512 {
-constexpr bool byte_masked_stores = true;
+constexpr bool has_avx512 = true;
 #include "views/landscape_strips.inc"
 }  // namespace avx512
 #pragma GCC pop_options
@@ -64,14 +64,14 @@ constexpr bool byte_masked_stores = true;
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v3")
 namespace avx2 {
-constexpr bool byte_masked_stores = false;
+constexpr bool has_avx512 = false;
 #include "views/landscape_strips.inc"
 }  // namespace avx2
 #pragma GCC pop_options
 #endif
 
 namespace portable {
-constexpr bool byte_masked_stores = false;
+constexpr bool has_avx512 = false;
 #include "views/landscape_strips.inc"
 }  // namespace portable
 
