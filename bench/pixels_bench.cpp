@@ -71,22 +71,23 @@ __attribute__((noinline)) uint32_t plain_random_below(RenderContext *c, uint32_t
 // faster than the plain form (ratio 0.5 or less), with identical results.
 void BM_RandomBelow(benchmark::State &state) {
     RenderContext *fast = context_create(), *plain = context_create();
-    context_reseed(fast, 0.5f);
-    context_reseed(plain, 0.5f);
     volatile uint32_t runtime_n = 2 * 56320;  // hidden from the optimiser
     constexpr int kDraws = 4096;
     uint32_t sum_fast = 0, sum_plain = 0;
-    compare_with_baseline(
-        state, kDraws,
-        [&] {
-            const uint32_t n = runtime_n;
-            for (int i = 0; i < kDraws; ++i) sum_fast += random_below(fast, n);
-        },
-        [&] {
-            const uint32_t n = runtime_n;
-            for (int i = 0; i < kDraws; ++i) sum_plain += plain_random_below(plain, n);
-        });
+    auto draw_fast = [&] {
+        const uint32_t n = runtime_n;
+        for (int i = 0; i < kDraws; ++i) sum_fast += random_below(fast, n);
+    };
+    auto draw_plain = [&] {
+        const uint32_t n = runtime_n;
+        for (int i = 0; i < kDraws; ++i) sum_plain += plain_random_below(plain, n);
+    };
+    context_reseed(fast, 0.5f);
+    context_reseed(plain, 0.5f);
+    draw_fast();
+    draw_plain();
     if (sum_fast != sum_plain) state.SkipWithError("results differ");
+    compare_with_baseline(state, kDraws, draw_fast, draw_plain);
     context_release(fast);
     context_release(plain);
 }

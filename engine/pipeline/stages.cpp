@@ -6,6 +6,8 @@
 // (the same place in the pipeline's working span). All arithmetic is unsigned 32-bit; results
 // are saturated, floored or truncated to their channel as each rule says.
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "pipeline/pipeline.h"
 
@@ -55,6 +57,41 @@ void blend_channel(const Pixel *w, Pixel *d, int n) {
     for (int j = 0; j < n; ++j) d[j].*channel = blend(w[j].*channel, w[j].i, w[j].a, d[j].*channel);
 }
 
+// The working alpha or intensity becomes the pipeline's level, or the source's or the
+// destination's channel scaled by the level (shifted right by 8), truncated to the channel.
+enum class From { level, source, destination };
+
+template <auto channel, auto level_field, From from>
+inline void take_source(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {
+    using Channel = std::remove_reference_t<decltype(Pixel{}.*channel)>;
+    const uint32_t level = static_cast<uint32_t>(p->*level_field);
+    for_each_pixel(p, k, s, d, n, [level](const Pixel &s, Pixel &d, Pixel &w) {
+        uint32_t v = level;
+        if constexpr (from == From::source) v = (s.*channel * level) >> 8;
+        if constexpr (from == From::destination) v = (d.*channel * level) >> 8;
+        w.*channel = static_cast<Channel>(v);
+    });
+}
+
+// The destination's alpha or intensity combined with the working one: set, add saturated,
+// subtract floored at 0, or multiply (shifted right by 8, truncated to the channel).
+enum class Write { set, add, sub, mul };
+
+template <auto channel, Write op>
+inline void write_channel(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {
+    using Channel = std::remove_reference_t<decltype(Pixel{}.*channel)>;
+    constexpr uint32_t max = std::numeric_limits<Channel>::max();
+    for_each_pixel(p, k, s, d, n, [](const Pixel &, Pixel &d, Pixel &w) {
+        const uint32_t dv = d.*channel, wv = w.*channel;
+        uint32_t v;
+        if constexpr (op == Write::set) v = wv;
+        if constexpr (op == Write::add) v = saturate(dv + wv, max);
+        if constexpr (op == Write::sub) v = floored_difference(dv, wv);
+        if constexpr (op == Write::mul) v = (dv * wv) >> 8;
+        d.*channel = static_cast<Channel>(v);
+    });
+}
+
 }  // namespace
 
 #define STAGE(name)                                                         \
@@ -97,44 +134,25 @@ STAGE(stage_rgb_copy) {
     });
 }
 
-// Alpha source, L = alpha_level (255 is unity).
+// Alpha source (L = alpha_level, 255 is unity) and intensity source (M = intensity_level,
+// 256 is unity).
 STAGE(stage_a_level) {
-    const uint32_t level = static_cast<uint32_t>(p->alpha_level);
-    for_each_pixel(p, k, s, d, n, [level](const Pixel &, Pixel &, Pixel &w) {
-        w.a = static_cast<uint8_t>(level);
-    });
+    take_source<&Pixel::a, &Pipeline::alpha_level, From::level>(p, k, s, d, n);
 }
 STAGE(stage_a_source) {
-    const uint32_t level = static_cast<uint32_t>(p->alpha_level);
-    for_each_pixel(p, k, s, d, n, [level](const Pixel &s, Pixel &, Pixel &w) {
-        w.a = static_cast<uint8_t>((s.a * level) >> 8);
-    });
+    take_source<&Pixel::a, &Pipeline::alpha_level, From::source>(p, k, s, d, n);
 }
 STAGE(stage_a_dest) {
-    const uint32_t level = static_cast<uint32_t>(p->alpha_level);
-    for_each_pixel(p, k, s, d, n, [level](const Pixel &, Pixel &d, Pixel &w) {
-        w.a = static_cast<uint8_t>((d.a * level) >> 8);
-    });
+    take_source<&Pixel::a, &Pipeline::alpha_level, From::destination>(p, k, s, d, n);
 }
-
-// Intensity source, M = intensity_level (256 is unity).
 STAGE(stage_i_level) {
-    const uint32_t level = static_cast<uint32_t>(p->intensity_level);
-    for_each_pixel(p, k, s, d, n, [level](const Pixel &, Pixel &, Pixel &w) {
-        w.i = static_cast<uint16_t>(level);
-    });
+    take_source<&Pixel::i, &Pipeline::intensity_level, From::level>(p, k, s, d, n);
 }
 STAGE(stage_i_source) {
-    const uint32_t level = static_cast<uint32_t>(p->intensity_level);
-    for_each_pixel(p, k, s, d, n, [level](const Pixel &s, Pixel &, Pixel &w) {
-        w.i = static_cast<uint16_t>((s.i * level) >> 8);
-    });
+    take_source<&Pixel::i, &Pipeline::intensity_level, From::source>(p, k, s, d, n);
 }
 STAGE(stage_i_dest) {
-    const uint32_t level = static_cast<uint32_t>(p->intensity_level);
-    for_each_pixel(p, k, s, d, n, [level](const Pixel &, Pixel &d, Pixel &w) {
-        w.i = static_cast<uint16_t>((d.i * level) >> 8);
-    });
+    take_source<&Pixel::i, &Pipeline::intensity_level, From::destination>(p, k, s, d, n);
 }
 
 // Colour blend.
@@ -153,41 +171,31 @@ STAGE(stage_blend_channels) {
     run_stage(p, k + 1, s, d, n);
 }
 
-// Alpha write.
+// Alpha and intensity writes.
 STAGE(stage_aw_set) {
-    for_each_pixel(p, k, s, d, n, [](const Pixel &, Pixel &d, Pixel &w) { d.a = w.a; });
+    write_channel<&Pixel::a, Write::set>(p, k, s, d, n);
 }
 STAGE(stage_aw_add) {
-    for_each_pixel(p, k, s, d, n,
-                   [](const Pixel &, Pixel &d, Pixel &w) { d.a = saturate(d.a + w.a, 255); });
+    write_channel<&Pixel::a, Write::add>(p, k, s, d, n);
 }
 STAGE(stage_aw_sub) {
-    for_each_pixel(p, k, s, d, n,
-                   [](const Pixel &, Pixel &d, Pixel &w) { d.a = floored_difference(d.a, w.a); });
+    write_channel<&Pixel::a, Write::sub>(p, k, s, d, n);
 }
 STAGE(stage_aw_mul) {
-    for_each_pixel(p, k, s, d, n, [](const Pixel &, Pixel &d, Pixel &w) {
-        d.a = static_cast<uint8_t>((uint32_t{d.a} * w.a) >> 8);
-    });
+    write_channel<&Pixel::a, Write::mul>(p, k, s, d, n);
 }
-
-// Intensity write.
 STAGE(stage_iw_set) {
-    for_each_pixel(p, k, s, d, n, [](const Pixel &, Pixel &d, Pixel &w) { d.i = w.i; });
+    write_channel<&Pixel::i, Write::set>(p, k, s, d, n);
 }
 STAGE(stage_iw_add) {
-    for_each_pixel(p, k, s, d, n,
-                   [](const Pixel &, Pixel &d, Pixel &w) { d.i = saturate(d.i + w.i, 65535); });
+    write_channel<&Pixel::i, Write::add>(p, k, s, d, n);
 }
 STAGE(stage_iw_sub) {
-    for_each_pixel(p, k, s, d, n,
-                   [](const Pixel &, Pixel &d, Pixel &w) { d.i = floored_difference(d.i, w.i); });
+    write_channel<&Pixel::i, Write::sub>(p, k, s, d, n);
 }
-STAGE(stage_iw_mul) {  // wraps, no saturation
-    for_each_pixel(p, k, s, d, n, [](const Pixel &, Pixel &d, Pixel &w) {
-        d.i = static_cast<uint16_t>((uint32_t{d.i} * w.i) >> 8);
-    });
-}
+STAGE(stage_iw_mul) {
+    write_channel<&Pixel::i, Write::mul>(p, k, s, d, n);
+}  // wraps
 STAGE(stage_iw_blend) {
     for_each_pixel(p, k, s, d, n, [](const Pixel &, Pixel &d, Pixel &w) {
         d.i = static_cast<uint16_t>((uint32_t{w.i} * w.a + uint32_t{d.i} * (255u - w.a)) >> 8);

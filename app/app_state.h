@@ -1,0 +1,78 @@
+/* The demo's settings and live state, and the operations that change them: defaults, command
+ * line, the intro camera and the controls (joystick buttons and held keys). */
+#ifndef KELVARON_APP_STATE_H
+#define KELVARON_APP_STATE_H
+
+#include <SDL.h>
+#include <stdint.h>
+
+#include "pipeline/pipeline.h"
+#include "pixels/surface.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Switches and flags hold 0 or 1. Angles are degrees; heights are height units (256 z steps). */
+typedef struct AppState {
+    double phase; /* animation phase in radians; the terrain's random balance follows it */
+    int intro;    /* 1 while the intro camera move runs */
+    SDL_Surface *screen;
+    uint32_t video_flags; /* for SDL_SetVideoMode */
+    int width, height;    /* requested display size */
+    int tile_size;        /* spacing of the coarsest terrain grid */
+    Surface *terrain;     /* receives generated terrain while animate is off */
+    Surface *lit;         /* lit and displayed */
+    Pipeline *pipeline;   /* draws the random scene */
+    int running;
+    int scene_on;
+    int animate;
+    int shadows_on;
+    int slopes_on;
+    int terrain_dirty; /* regenerate in the coming frame */
+    int relight;       /* relight lit in the coming frame */
+    int view_mode;     /* 0 perspective or flat, 1 profiles, 2 height colours, 3 intensities */
+    int view_scale;    /* power of two, 2 to 256, for views 1 and 2 */
+    float tilt;        /* exactly 90 selects the flat view in view mode 0 */
+    float sun_elevation;
+    float shade_floor;
+    float water_level; /* the water passes run from 1.0 up */
+    float haze;        /* the haze pass runs while non-zero */
+    float terrain_base;
+    float terrain_amplitude;
+    float terrain_roughness;
+} AppState;
+
+/* Joystick buttons with an action; every press of any button also ends the intro. */
+enum {
+    APP_BUTTON_ANIMATE = 8,
+    APP_BUTTON_QUIT = 9,
+    APP_BUTTON_VIEW = 10,
+    APP_BUTTON_SCENE = 12,
+    APP_BUTTON_SHADOWS = 14,
+    APP_BUTTON_SLOPES = 15,
+    APP_BUTTON_SCALE_UP = 16,
+    APP_BUTTON_SCALE_DOWN = 17
+};
+
+/* Writes every default; leaves screen, terrain, lit and pipeline untouched. */
+void app_defaults(AppState *state);
+/* Applies -d, -f, -hw, -wN, -hN, -tN (matched by prefix) and echoes each on standard output. */
+void app_parse_options(AppState *state, int argc, char **argv);
+
+void app_start_intro(AppState *state);
+void app_end_intro(AppState *state);
+/* Advances the intro by dt seconds: the tilt rises, the sun climbs towards 45 degrees. */
+void app_update_camera(AppState *state, float dt);
+
+/* Drains SDL's event queue (joystick button presses), then applies the held keys over dt
+ * seconds; the haze fades in every call. */
+void app_read_input(AppState *state, float dt);
+/* One press of a joystick button: ends the intro, then the button's own action. */
+void app_press_button(AppState *state, int button);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,172 @@
+// Controls and the intro camera: joystick button presses from SDL's event queue, held keys as
+// rates per second scaled by the frame time, and the scripted camera move at start-up.
+#include <array>
+
+#include "app_state.h"
+
+namespace {
+
+void toggle(int &value) {
+    value = value == 0 ? 1 : 0;
+}
+
+// One line of a held-key group. It acts while either key is held; a line without keys
+// (first key SDLK_UNKNOWN) acts in every call.
+struct HeldLine {
+    SDLKey key1, key2;
+    float rate;   // change per second; a rising line tests only its upper limit, a falling
+    float limit;  // line only its lower one
+};
+
+// Within a group the first line whose keys are held acts and the other is skipped.
+struct HeldGroup {
+    float AppState::*field;
+    int AppState::*flag;  // set whenever a line acts, even at the limit; null: no flag
+    bool wide;            // the sum is formed in double precision
+    HeldLine first, second;
+};
+
+constexpr SDLKey NO_KEY = SDLK_UNKNOWN;
+
+const std::array<HeldGroup, 6> held_groups{{
+    {&AppState::terrain_roughness,
+     &AppState::terrain_dirty,
+     true,
+     {SDLK_PLUS, SDLK_KP_PLUS, 0.25f, 2.0f},
+     {SDLK_MINUS, SDLK_KP_MINUS, -0.25f, 0.0f}},
+    {&AppState::terrain_amplitude,
+     &AppState::terrain_dirty,
+     false,
+     {SDLK_PAGEDOWN, NO_KEY, -32.0f, 0.0f},
+     {SDLK_PAGEUP, NO_KEY, 32.0f, 256.0f}},
+    {&AppState::terrain_base,
+     &AppState::terrain_dirty,
+     false,
+     {SDLK_END, NO_KEY, -32.0f, 0.0f},
+     {SDLK_HOME, NO_KEY, 32.0f, 256.0f}},
+    // The haze fades in every call and so marks the terrain for regeneration every frame.
+    {&AppState::haze,
+     &AppState::terrain_dirty,
+     false,
+     {NO_KEY, NO_KEY, -32.0f, 0.0f},
+     {NO_KEY, NO_KEY, 0.0f, 0.0f}},
+    // The views read the tilt afresh every frame, so tilting needs no flag.
+    {&AppState::tilt,
+     nullptr,
+     false,
+     {SDLK_UP, NO_KEY, 15.0f, 90.0f},
+     {SDLK_DOWN, NO_KEY, -15.0f, 0.0f}},
+    {&AppState::sun_elevation,
+     &AppState::relight,
+     false,
+     {SDLK_LEFT, NO_KEY, -15.0f, 0.0f},
+     {SDLK_RIGHT, NO_KEY, 15.0f, 90.0f}},
+}};
+
+bool line_acts(const Uint8 *keys, const HeldLine &line) {
+    if (line.key1 == NO_KEY) return true;
+    return keys[line.key1] != 0 || (line.key2 != NO_KEY && keys[line.key2] != 0);
+}
+
+// The new value, old + dt * rate, rounded as the group demands.
+float advance(float value, float dt, float rate, bool wide) {
+    if (wide) {
+        return static_cast<float>(static_cast<double>(value) + static_cast<double>(dt) * rate);
+    }
+    const float change = dt * rate;
+    return value + change;
+}
+
+void apply_line(AppState *state, const HeldGroup &group, const HeldLine &line, float dt) {
+    float &value = state->*group.field;
+    value = advance(value, dt, line.rate, group.wide);
+    if (line.rate > 0.0f ? value > line.limit : value < line.limit) value = line.limit;
+    if (group.flag != nullptr) state->*group.flag = 1;
+}
+
+void apply_held_keys(AppState *state, const Uint8 *keys, float dt) {
+    for (const HeldGroup &group : held_groups) {
+        if (line_acts(keys, group.first)) {
+            apply_line(state, group, group.first, dt);
+        } else if (line_acts(keys, group.second)) {
+            apply_line(state, group, group.second, dt);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void app_press_button(AppState *state, int button) {
+    app_end_intro(state);
+    switch (button) {
+        case APP_BUTTON_ANIMATE:
+            toggle(state->animate);
+            state->terrain_dirty = 1;
+            break;
+        case APP_BUTTON_QUIT:
+            state->running = 0;
+            break;
+        case APP_BUTTON_VIEW:
+            state->view_mode = (state->view_mode + 1) % 4;
+            break;
+        case APP_BUTTON_SCENE:
+            toggle(state->scene_on);
+            state->terrain_dirty = 1;
+            break;
+        case APP_BUTTON_SHADOWS:
+            toggle(state->shadows_on);
+            state->relight = 1;
+            break;
+        case APP_BUTTON_SLOPES:
+            toggle(state->slopes_on);
+            state->relight = 1;
+            break;
+        case APP_BUTTON_SCALE_UP:
+            if (state->view_scale <= 255) state->view_scale *= 2;
+            break;
+        case APP_BUTTON_SCALE_DOWN:
+            if (state->view_scale > 2) state->view_scale /= 2;
+            break;
+        default:
+            break;
+    }
+}
+
+// The key array is fetched before the queue is drained and read only after it is empty.
+void app_read_input(AppState *state, float dt) {
+    const Uint8 *keys = SDL_GetKeyState(nullptr);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_JOYBUTTONDOWN) app_press_button(state, event.jbutton.button);
+    }
+    apply_held_keys(state, keys, dt);
+}
+
+void app_end_intro(AppState *state) {
+    if (state->intro == 0) return;
+    state->intro = 0;
+    state->tilt = 90.0f;
+    state->sun_elevation = 45.0f;
+    state->relight = 1;
+}
+
+// The tilt rises at 10.5 degrees per second up to 90; the sun drifts up at 0.9375 degrees per
+// second and eases towards 45 degrees by a tenth of the remaining distance per second. The
+// intro ends once the sun is above 44.9 degrees.
+void app_update_camera(AppState *state, float dt) {
+    if (state->intro == 0) return;
+    const double wide_dt = dt;
+    state->tilt = static_cast<float>(static_cast<double>(state->tilt) + wide_dt * 10.5);
+    if (state->tilt > 90.0f) state->tilt = 90.0f;
+    const float drift = dt * 0.9375f;
+    state->sun_elevation = state->sun_elevation + drift;
+    const float remaining = 45.0f - state->sun_elevation;
+    state->sun_elevation = static_cast<float>(static_cast<double>(state->sun_elevation) +
+                                              static_cast<double>(remaining) * 0.1 * wide_dt);
+    state->relight = 1;
+    if (static_cast<double>(state->sun_elevation) > 44.9) app_end_intro(state);
+}
+
+}  // extern "C"

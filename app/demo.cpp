@@ -1,0 +1,214 @@
+// The demo's life: start-up, the frame loop's body and shut-down.
+#include "demo.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pixels/convert.h"
+#include "shapes/shapes.h"
+#include "terrain/terrain.h"
+#include "views/views.h"
+
+namespace {
+
+constexpr Uint32 SDL_FLAGS = SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE;
+constexpr int SCENE_SHAPES = 30;
+constexpr const char *LAUNCHER_DIRECTORY = "/usr/gp2x";
+constexpr const char *LAUNCHER = "/usr/gp2x/gp2xmenu";
+
+// Reads the command line: the handheld's options with their echoes, then the desktop options.
+// Returns APP_STARTED or the status to end with.
+int read_command_line(AppRun *run, int argc, char **argv) {
+    app_parse_options(&run->state, argc, argv);
+    if (app_parse_desktop_options(&run->desktop, argc, argv) != 0) return APP_STATUS_BAD_OPTION;
+    if (run->desktop.help) {
+        app_print_help(stdout);
+        return 0;
+    }
+    if (app_check_options(&run->state) != 0) return APP_STATUS_BAD_OPTION;
+    return APP_STARTED;
+}
+
+// The surfaces follow the display SDL actually opened, one pixel larger each way, so the
+// views never read outside them. The pipeline comes after the surfaces so that its working
+// span, which lives in the context, is already as wide as they are.
+void create_engine_objects(AppState *state, RenderContext **context) {
+    *context = context_create();
+    const int w = state->screen->w + 1;
+    const int h = state->screen->h + 1;
+    state->terrain = surface_create(*context, w, h);
+    state->lit = surface_create(*context, w, h);
+    state->pipeline = pipeline_create(*context);
+    pipeline_set_z_mode(state->pipeline, PIPE_Z_COPY | PIPE_ZTEST_ABOVE);
+    pipeline_set_aux(state->pipeline, 0);
+    pipeline_set_alpha(state->pipeline, PIPE_A_LEVEL, 1.0f);
+    pipeline_set_intensity(state->pipeline, PIPE_I_LEVEL, 1.0f);
+    pipeline_set_flags(state->pipeline, PIPE_BLEND_R | PIPE_BLEND_G | PIPE_BLEND_B | PIPE_Z_WRITE);
+}
+
+// Builds the landscape, with the random scene and the sea bed, into lit while animating
+// (relighting then resets only its intensities) and into terrain otherwise. Reseeding from
+// the phase makes successive builds morph smoothly.
+void regenerate(AppRun *run) {
+    AppState *state = &run->state;
+    run->target = state->animate ? state->lit : state->terrain;
+    const float balance = static_cast<float>(sin(state->phase) * 0.5 + 0.5);
+    context_reseed(run->context, balance);
+    terrain_build(run->target, state->terrain_base, state->terrain_amplitude,
+                  state->terrain_roughness, state->tile_size);
+    if (state->scene_on) draw_random_scene(state->pipeline, run->target, SCENE_SHAPES);
+    if (state->water_level >= 1.0f) {
+        flatten_water(run->target, kelvaron::trunc_to_int(state->water_level));
+    }
+    state->terrain_dirty = 0;
+    state->relight = 1;
+}
+
+void relight(AppState *state) {
+    if (state->animate) {
+        Pixel unlit{};
+        unlit.i = 256;
+        surface_fill(CHAN_I, state->lit, nullptr, &unlit);
+    } else {
+        surface_copy(CHAN_ALL, state->terrain, nullptr, state->lit, 0, 0);
+    }
+    if (state->slopes_on) shade_slopes(state->lit, state->sun_elevation, state->shade_floor);
+    if (state->shadows_on) cast_shadows(state->lit, state->sun_elevation);
+    if (state->water_level >= 1.0f) {
+        tint_water(state->lit, state->sun_elevation, kelvaron::trunc_to_int(state->water_level));
+    }
+    if (state->haze != 0.0f) apply_haze(state->lit, state->sun_elevation, state->haze);
+    state->relight = 0;
+}
+
+void draw_view(AppState *state) {
+    switch (state->view_mode) {
+        case 0:
+            if (state->tilt == 90.0f) {
+                view_flat(state->lit, state->screen);
+            } else {
+                view_perspective(state->lit, state->screen, state->tilt);
+            }
+            break;
+        case 1:
+            view_profiles(state->lit, state->screen, state->view_scale);
+            break;
+        case 2:
+            view_height_colours(state->lit, state->screen, state->view_scale);
+            break;
+        case 3:
+            view_intensity_colours(state->lit, state->screen);
+            break;
+        default:
+            break;
+    }
+}
+
+// The frame clock follows SDL's ticks, or steps by a fixed count with --dt so that runs
+// repeat frame for frame.
+void advance_clock(AppRun *run) {
+    run->previous_ticks = run->current_ticks;
+    if (run->desktop.fixed_dt_ms >= 0) {
+        run->current_ticks += static_cast<uint32_t>(run->desktop.fixed_dt_ms);
+    } else {
+        run->current_ticks = SDL_GetTicks();
+    }
+    run->frame_count++;
+}
+
+}  // namespace
+
+extern "C" {
+
+float app_frame_time(uint32_t current, uint32_t previous) {
+    const float ticks = static_cast<float>(static_cast<int32_t>(current - previous));
+    return static_cast<float>(static_cast<double>(ticks) * 0.001);
+}
+
+double app_average_fps(int frame_count, uint32_t start, uint32_t now) {
+    const uint32_t elapsed = now - start;
+    return static_cast<double>(frame_count) * 1000.0 / static_cast<double>(elapsed);
+}
+
+int app_start(AppRun *run, int argc, char **argv) {
+    memset(run, 0, sizeof *run);
+    AppState *state = &run->state;
+    app_defaults(state);
+    SDL_Init(SDL_FLAGS);
+    run->joystick = SDL_JoystickOpen(0);
+    atexit(SDL_Quit);
+    const int status = read_command_line(run, argc, argv);
+    if (status != APP_STARTED) return status;
+
+    state->screen = SDL_SetVideoMode(state->width, state->height, 24, state->video_flags);
+    if (state->screen == nullptr) {
+        fwrite("Failed to open screen!\n", 1, 23, stderr);
+        return 1;
+    }
+    SDL_WM_SetCaption("Kelvaron Test - a software landscape in 2.5D", "Kelvaron");
+    create_engine_objects(state, &run->context);
+    app_start_intro(state);
+
+    run->start_ticks = SDL_GetTicks();
+    run->current_ticks = run->start_ticks;
+    run->previous_ticks = run->start_ticks;
+    run->frame_count = 0;
+    memcpy(run->previous_keys, SDL_GetKeyState(nullptr), SDLK_LAST);
+    return APP_STARTED;
+}
+
+void app_frame(AppRun *run) {
+    AppState *state = &run->state;
+    run->dt = app_frame_time(run->current_ticks, run->previous_ticks);
+    app_read_desktop_input(state, run->previous_keys);
+    app_read_input(state, run->dt);
+    app_update_camera(state, run->dt);
+    if (state->animate) state->phase = state->phase + static_cast<double>(run->dt);
+    if (state->animate || state->terrain_dirty) regenerate(run);
+    if (state->relight) relight(state);
+    draw_view(state);
+    SDL_Flip(state->screen);
+    advance_clock(run);
+    // --frames ends the loop once the last frame has been drawn and counted.
+    if (run->desktop.frame_limit > 0 && run->frame_count >= run->desktop.frame_limit) {
+        state->running = 0;
+    }
+}
+
+void app_release(AppRun *run) {
+    surface_release(run->state.lit);
+    surface_release(run->state.terrain);
+    pipeline_release(run->state.pipeline);
+    context_release(run->context);
+    run->state.lit = nullptr;
+    run->state.terrain = nullptr;
+    run->state.pipeline = nullptr;
+    run->context = nullptr;
+}
+
+int app_shut_down(AppRun *run) {
+    printf("Average fps: %f\n",
+           app_average_fps(run->frame_count, run->start_ticks, SDL_GetTicks()));
+    int status = 0;
+    if (run->desktop.screenshot != nullptr &&
+        app_save_screenshot(run->state.screen, run->desktop.screenshot) != 0) {
+        status = 1;
+    }
+    app_release(run);
+    return status;
+}
+
+// Buffered output would be lost when the launcher replaces the process, so it is flushed.
+void app_start_launcher(void) {
+    fflush(stdout);
+    if (chdir(LAUNCHER_DIRECTORY) != 0) {
+        // Ignored: the launcher is started by its full path either way.
+    }
+    execl(LAUNCHER, LAUNCHER, static_cast<char *>(nullptr));
+}
+
+}  // extern "C"

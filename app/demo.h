@@ -1,0 +1,54 @@
+/* The running demo: start-up, one whole frame, shut-down and the hand-over to the launcher.
+ * main keeps one AppRun and calls these in turn; tests drive the same functions. */
+#ifndef KELVARON_DEMO_H
+#define KELVARON_DEMO_H
+
+#include <SDL.h>
+#include <stdint.h>
+
+#include "app_state.h"
+#include "desktop.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct AppRun {
+    AppState state;
+    RenderContext *context;
+    SDL_Joystick *joystick; /* opened so that SDL reports button presses; otherwise unused */
+    uint32_t start_ticks;   /* taken just before the first frame; the average counts from it */
+    uint32_t current_ticks, previous_ticks; /* the frame clock */
+    int frame_count;
+    float dt;        /* seconds, from the frame clock */
+    Surface *target; /* the surface the current regeneration builds */
+    DesktopOptions desktop;
+    Uint8 previous_keys[SDLK_LAST]; /* key state of the previous frame, for key presses */
+} AppRun;
+
+/* app_start's result when the demo is ready for its first frame; any other result is the
+ * status the program ends with (after --help, bad option values, or a display that cannot be
+ * opened). */
+enum { APP_STARTED = -1 };
+
+int app_start(AppRun *run, int argc, char **argv);
+/* One frame: input, camera, regeneration, relighting, drawing, flip, clock. */
+void app_frame(AppRun *run);
+/* Prints the average frame rate, saves the screenshot if asked, releases the engine objects.
+ * Returns 0, or a non-zero status when the screenshot could not be written. */
+int app_shut_down(AppRun *run);
+/* Releases the engine objects in the order lit, terrain, pipeline, context. */
+void app_release(AppRun *run);
+/* Replaces the process with the handheld's launcher; returns only if that fails. */
+void app_start_launcher(void);
+
+/* dt in seconds between two tick counts; the difference is taken as signed 32-bit. */
+float app_frame_time(uint32_t current, uint32_t previous);
+/* Frames per second since start; the elapsed ticks are an unsigned 32-bit difference. */
+double app_average_fps(int frame_count, uint32_t start, uint32_t now);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

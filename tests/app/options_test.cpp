@@ -1,0 +1,192 @@
+// Defaults, the handheld's command line with its echoes, the desktop options and the checks
+// of option values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "desktop.h"
+
+namespace {
+
+struct Args {
+    std::vector<std::string> text;
+    std::vector<char *> argv;
+    explicit Args(std::vector<std::string> given) : text(std::move(given)) {
+        text.insert(text.begin(), "kelvaron");
+        for (std::string &arg : text) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(text.size()); }
+};
+
+TEST(AppDefaults, FillEverySettingAndLeaveThePointersAlone) {
+    AppState state;
+    memset(&state, 0x5a, sizeof state);
+    SDL_Surface *const screen = reinterpret_cast<SDL_Surface *>(&state);
+    state.screen = screen;
+    app_defaults(&state);
+    EXPECT_EQ(state.screen, screen);
+    EXPECT_EQ(state.phase, 0.0);
+    EXPECT_EQ(state.intro, 0);
+    EXPECT_EQ(state.video_flags, 0x00000001u);
+    EXPECT_EQ(state.width, 320);
+    EXPECT_EQ(state.height, 240);
+    EXPECT_EQ(state.tile_size, 64);
+    EXPECT_EQ(state.running, 1);
+    EXPECT_EQ(state.scene_on, 1);
+    EXPECT_EQ(state.animate, 0);
+    EXPECT_EQ(state.shadows_on, 1);
+    EXPECT_EQ(state.slopes_on, 1);
+    EXPECT_EQ(state.terrain_dirty, 1);
+    EXPECT_EQ(state.relight, 1);
+    EXPECT_EQ(state.view_mode, 0);
+    EXPECT_EQ(state.view_scale, 32);
+    EXPECT_EQ(state.tilt, 0.0f);
+    EXPECT_EQ(state.sun_elevation, 0.0f);
+    EXPECT_EQ(state.shade_floor, 0.3f);
+    EXPECT_EQ(state.water_level, 0.0f);
+    EXPECT_EQ(state.haze, 140.0f);
+    EXPECT_EQ(state.terrain_base, 60.0f);
+    EXPECT_EQ(state.terrain_amplitude, 220.0f);
+    EXPECT_EQ(state.terrain_roughness, 0.42f);
+}
+
+struct ParseCase {
+    std::vector<std::string> args;
+    uint32_t video_flags;
+    int width, height, tile_size;
+    const char *echo;
+};
+
+const ParseCase parse_cases[] = {
+    ParseCase{{}, 0x1, 320, 240, 64, ""},
+    ParseCase{{"-f", "-d"},
+              0xC0000001,
+              320,
+              240,
+              64,
+              "Requesting fullscreen display.\nRequesting double buffered display.\n"},
+    ParseCase{{"-hw"}, 0x1, 320, 240, 64, "Requesting hardware display surface.\n"},
+    ParseCase{{"-double", "-fast"},
+              0xC0000001,
+              320,
+              240,
+              64,
+              "Requesting double buffered display.\nRequesting fullscreen display.\n"},
+    ParseCase{{"-h200"}, 0x1, 320, 200, 64, "Requested height 200.\n"},
+    ParseCase{{"-w", "640"}, 0x1, 0, 240, 64, "Requested width 0.\n"},
+    ParseCase{{"-width"}, 0x1, 0, 240, 64, "Requested width 0.\n"},
+    ParseCase{{"-w640", "-h480", "-t16"},
+              0x1,
+              640,
+              480,
+              16,
+              "Requested width 640.\nRequested height 480.\nRequested tile size 16.\n"},
+    ParseCase{{"-w100", "-w-7"}, 0x1, -7, 240, 64, "Requested width 100.\nRequested width -7.\n"},
+    ParseCase{{"-t0x10"}, 0x1, 320, 240, 0, "Requested tile size 0.\n"},
+    ParseCase{{"-x", "640", "w640", ""}, 0x1, 320, 240, 64, ""},
+    ParseCase{{"--frames=5", "--dt=16", "--help", "--screenshot=-w1.png"}, 0x1, 320, 240, 64, ""}};
+
+TEST(ParseOptions, SetTheStateAndEchoEachOption) {
+    for (const ParseCase &c : parse_cases) {
+        Args args(c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        AppState state;
+        app_defaults(&state);
+        testing::internal::CaptureStdout();
+        app_parse_options(&state, args.argc(), args.argv.data());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.echo);
+        EXPECT_EQ(state.video_flags, c.video_flags);
+        EXPECT_EQ(state.width, c.width);
+        EXPECT_EQ(state.height, c.height);
+        EXPECT_EQ(state.tile_size, c.tile_size);
+    }
+}
+
+struct DesktopCase {
+    std::vector<std::string> args;
+    int result;
+    int frame_limit, fixed_dt_ms;
+    const char *screenshot;
+    int help;
+};
+
+const DesktopCase desktop_cases[] = {
+    DesktopCase{{}, 0, 0, -1, nullptr, 0},
+    DesktopCase{{"-f", "-w640", "-frames=3", "--frame=3", "--helpme"}, 0, 0, -1, nullptr, 0},
+    DesktopCase{{"--frames=3", "--frames=600", "--dt=0", "--screenshot=a.png", "--help"},
+                0,
+                600,
+                0,
+                "a.png",
+                1},
+    DesktopCase{{"--dt=60000"}, 0, 0, 60000, nullptr, 0},
+    DesktopCase{{"--frames=0"}, -1, 0, 0, nullptr, 0},
+    DesktopCase{{"--frames=5x"}, -1, 0, 0, nullptr, 0},
+    DesktopCase{{"--frames="}, -1, 0, 0, nullptr, 0},
+    DesktopCase{{"--frames=99999999999"}, -1, 0, 0, nullptr, 0},
+    DesktopCase{{"--dt=-1"}, -1, 0, 0, nullptr, 0},
+    DesktopCase{{"--dt=60001"}, -1, 0, 0, nullptr, 0},
+    DesktopCase{{"--screenshot="}, -1, 0, 0, nullptr, 0}};
+
+TEST(DesktopOptions, ReadOnlyTheDoubleDashOptions) {
+    for (const DesktopCase &c : desktop_cases) {
+        Args args(c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        DesktopOptions options;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app_parse_desktop_options(&options, args.argc(), args.argv.data()), c.result);
+        const std::string error = testing::internal::GetCapturedStderr();
+        if (c.result != 0) {
+            EXPECT_EQ(error.rfind("kelvaron: ", 0), 0u) << error;
+            EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(options.frame_limit, c.frame_limit);
+        EXPECT_EQ(options.fixed_dt_ms, c.fixed_dt_ms);
+        EXPECT_STREQ(options.screenshot, c.screenshot);
+        EXPECT_EQ(options.help, c.help);
+    }
+}
+
+struct CheckCase {
+    int width, height, tile_size;
+    const char *option;  // named in the error line; null when the values are accepted
+};
+
+TEST(CheckOptions, RejectSizesOutsideTheirRangesWithOneLine) {
+    const CheckCase cases[] = {
+        {1, 1, 1, nullptr},
+        {16384, 16384, 1 << 30, nullptr},
+        {0, 240, 64, "-wN accepts 1 to 16384"},
+        {16385, 240, 64, "-wN accepts 1 to 16384"},
+        {320, -1, 64, "-hN accepts 1 to 16384"},
+        {320, 16385, 64, "-hN accepts 1 to 16384"},
+        {320, 240, 0, "-tN accepts 1 or more"},
+    };
+    for (const CheckCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.tile_size);
+        AppState state;
+        app_defaults(&state);
+        state.width = c.width;
+        state.height = c.height;
+        state.tile_size = c.tile_size;
+        testing::internal::CaptureStderr();
+        const int result = app_check_options(&state);
+        const std::string error = testing::internal::GetCapturedStderr();
+        if (c.option == nullptr) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(error.find(c.option), std::string::npos) << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    }
+}
+
+}  // namespace
