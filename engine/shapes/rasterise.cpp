@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "pixels/convert.h"
 #include "shapes/shapes.h"
@@ -36,8 +37,22 @@ void copy_colour(Pixel &run_pixel, const Pixel &colour) {
     run_pixel.b = colour.b;
 }
 
-uint16_t height_from(double v) {
-    return static_cast<uint16_t>(clamp_height(trunc_to_int(v)));
+// Functions and lambdas of the per-pixel loops go into the round shapes' bodies, which are built
+// for several processors; a call left outside would run the loop on the processor's defaults.
+#define INLINED __attribute__((always_inline))
+
+// sqrtf, as the builtin: std::sqrt for floats is a function of its own, compiled for the default
+// processor, and would stay a call in the loops.
+INLINED inline float root(float v) {
+    return __builtin_sqrtf(v);
+}
+
+// clamp_height(trunc_to_int(v)) as a choice between values rather than branches, so that the
+// profile loops vectorise: NaN and everything below 1 give 0, 65535 and above give 65535.
+template <typename Real>
+INLINED inline uint16_t height_from(Real v) {
+    const Real above_zero = v > Real(0) ? v : Real(0);  // NaN fails the test
+    return static_cast<uint16_t>(above_zero < Real(65535) ? above_zero : Real(65535));
 }
 
 // Hands the first n pixels of span_a to the pipeline as the run that starts at (x0, y).
@@ -45,13 +60,71 @@ void run_row(Pipeline *pipeline, Surface *surface, int x0, int y, int n) {
     run_stage(pipeline, 0, surface->context->span_a, surface_pixel(surface, x0, y), n);
 }
 
+// A run pixel as one 64-bit word, so that a loop writing some of its channels reads and writes
+// whole pixels and vectorises.
+INLINED inline uint64_t word_of(const Pixel &p) {
+    uint64_t word;
+    std::memcpy(&word, &p, sizeof word);
+    return word;
+}
+
+// The word bits of a run pixel's r, g and b, its a and i, and a z of 1.
+struct RunBits {
+    uint64_t colour;  // r, g and b of the colour source
+    uint64_t kept;    // a and i, which the shapes leave as they are
+    uint64_t z_one;
+
+    explicit RunBits(const Pixel &source) {
+        Pixel colour{}, kept{}, z_one{};
+        copy_colour(colour, source);
+        kept.a = 0xff;
+        kept.i = 0xffff;
+        z_one.z = 1;
+        this->colour = word_of(colour);
+        this->kept = word_of(kept);
+        this->z_one = word_of(z_one);
+    }
+};
+
+// Column numbers as floats. Below 2^24 a float counter that starts at a whole number and grows
+// by 1.0 holds exactly the column's number, so the number converted serves and the loop carries
+// nothing from pixel to pixel; beyond that the counter stops growing exactly and is followed step
+// by step.
+constexpr int exact_float_columns = 1 << 24;
+
+// Sets r, g, b and z of the run's n pixels, the first at column x0 of a row dy2 away (squared)
+// from the centre at cx: z is height(squared distance).
+template <typename Profile>
+INLINED inline void fill_run(Pixel *run, int x0, int n, float cx, float dy2, const RunBits &bits,
+                             Profile height) {
+    const auto fill = [&](auto column) INLINED {
+        for (int j = 0; j < n; ++j) {
+            const float fx = column(j);
+            const uint64_t z = height((fx - cx) * (fx - cx) + dy2);
+            const uint64_t word = (word_of(run[j]) & bits.kept) | bits.colour | z * bits.z_one;
+            std::memcpy(&run[j], &word, sizeof word);
+        }
+    };
+    if (x0 + n <= exact_float_columns) {
+        fill([x0](int j) INLINED { return static_cast<float>(x0 + j); });
+    } else {
+        float counter = static_cast<float>(x0);
+        fill([&counter](int) INLINED {
+            const float fx = counter;
+            counter += 1.0f;
+            return fx;
+        });
+    }
+}
+
 // The row walker of every round shape: each row's run spans the circle's chord on that row, and
 // height(dist2) gives a pixel's z from its squared distance to the centre. Only the profile
 // differs between the shapes.
 template <typename Profile>
-void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
-                const Pixel &colour, Profile height) {
+INLINED inline void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
+                               const Pixel &colour, Profile height) {
     Pixel *run = surface->context->span_a;
+    const RunBits bits(colour);
     const Extent rows = clipped_extent(cy - r, cy + r, surface->h);
     float fy = static_cast<float>(rows.begin);
     for (int y = rows.begin; y < rows.end; ++y, fy += 1.0f) {
@@ -62,11 +135,7 @@ void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float 
         const Extent columns = clipped_extent(cx - half, cx + half, surface->w);
         const int n = columns.size();
         if (n == 0) continue;  // an empty row never reaches the pipeline
-        float fx = static_cast<float>(columns.begin);
-        for (int j = 0; j < n; ++j, fx += 1.0f) {
-            copy_colour(run[j], colour);
-            run[j].z = height((fx - cx) * (fx - cx) + dy2);
-        }
+        fill_run(run, columns.begin, n, cx, dy2, bits, height);
         run_row(pipeline, surface, columns.begin, y, n);
     }
 }
@@ -95,28 +164,33 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
     }
 }
 
-void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-               const Pixel *colour) {
+// The round shapes, built for the vector units at hand: their profile loops take a square root
+// or two per pixel. Built with -fno-math-errno (the engine never reads errno) the roots become
+// vector instructions, which round exactly as sqrtf does.
+#define ROUND_SHAPE __attribute__((target_clones("avx512f", "avx2", "default")))
+
+ROUND_SHAPE void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
+                           const Pixel *colour) {
     const uint16_t base = colour->z;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [base](float) { return base; });
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [base](float) INLINED { return base; });
 }
 
 // Falls linearly from base + height (in z steps) at the centre to base at the rim.
-void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius, float height,
-               const Pixel *colour) {
+ROUND_SHAPE void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
+                           float height, const Pixel *colour) {
     const float peak = static_cast<float>(colour->z) + height;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) {
-        const float d = std::sqrt(dist2);
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED {
+        const float d = root(dist2);
         return height_from(peak - (height * d) / radius);
     });
 }
 
 // Rises as 1 - d²/r² to 256 × height above base at the centre.
-void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-                     float height, const Pixel *colour) {
+ROUND_SHAPE void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy,
+                                 float radius, float height, const Pixel *colour) {
     const double base = colour->z;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) {
-        const float d = std::sqrt(dist2);
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED {
+        const float d = root(dist2);
         const float q = radius - (d * d) / radius;
         const float rise = q * height / radius;
         return height_from(static_cast<double>(rise) * 256.0 + base);
@@ -125,15 +199,15 @@ void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy, f
 
 // A half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends reach
 // beyond the rim, the root has no value and the pixel's height is 0, not base.
-void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius, float height,
-               const Pixel *colour) {
+ROUND_SHAPE void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
+                           float height, const Pixel *colour) {
     const float base = colour->z;
     const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);
     const float r2 = radius * radius;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) -> uint16_t {
-        const float d = std::sqrt(dist2);
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED -> uint16_t {
+        const float d = root(dist2);
         const float under_root = r2 - d * d;
-        if (under_root < 0.0f) return 0;
-        return height_from(std::sqrt(under_root) * k + base);
+        const uint16_t z = height_from(root(under_root) * k + base);
+        return under_root < 0.0f ? uint16_t{0} : z;
     });
 }
