@@ -76,29 +76,61 @@ constexpr bool has_avx512 = false;
 }  // namespace portable
 
 template <int Bpp>
-void dispatch(const Surface *source, const Canvas<Bpp> &canvas, const Projection &projection,
-              unsigned char *tops) {
+void draw_with(StripBuild build, const Surface *source, const Canvas<Bpp> &canvas,
+               const Projection &projection, unsigned char *tops) {
+    switch (build) {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("x86-64-v4") && __builtin_cpu_supports("avx512vbmi")) {
-        return avx512::draw_all_strips(source, canvas, projection, tops);
-    }
-    if (__builtin_cpu_supports("x86-64-v3")) {
-        return avx2::draw_all_strips(source, canvas, projection, tops);
-    }
+        case StripBuild::avx512:
+            return avx512::draw_all_strips(source, canvas, projection, tops);
+        case StripBuild::avx2:
+            return avx2::draw_all_strips(source, canvas, projection, tops);
 #endif
-    portable::draw_all_strips(source, canvas, projection, tops);
+        default:
+            return portable::draw_all_strips(source, canvas, projection, tops);
+    }
+}
+
+StripBuild best_build() {
+    for (const StripBuild build : {StripBuild::avx512, StripBuild::avx2}) {
+        if (strip_build_runs(build)) return build;
+    }
+    return StripBuild::portable;
 }
 
 }  // namespace
 
+bool strip_build_runs(StripBuild build) {
+#if defined(__x86_64__)
+    switch (build) {
+        case StripBuild::avx512:
+            return __builtin_cpu_supports("x86-64-v4") && __builtin_cpu_supports("avx512vbmi");
+        case StripBuild::avx2:
+            return __builtin_cpu_supports("x86-64-v3");
+        case StripBuild::portable:
+            return true;
+    }
+#endif
+    return build == StripBuild::portable;
+}
+
 void draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
                  unsigned char *tops) {
-    dispatch(source, canvas, projection, tops);
+    draw_with(best_build(), source, canvas, projection, tops);
 }
 
 void draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
                  unsigned char *tops) {
-    dispatch(source, canvas, projection, tops);
+    draw_with(best_build(), source, canvas, projection, tops);
+}
+
+void draw_strips(StripBuild build, const Surface *source, const Canvas<3> &canvas,
+                 const Projection &projection, unsigned char *tops) {
+    draw_with(build, source, canvas, projection, tops);
+}
+
+void draw_strips(StripBuild build, const Surface *source, const Canvas<4> &canvas,
+                 const Projection &projection, unsigned char *tops) {
+    draw_with(build, source, canvas, projection, tops);
 }
 
 }  // namespace kelvaron::views

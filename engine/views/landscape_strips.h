@@ -21,6 +21,13 @@ struct Projection {
     uint32_t cos16;  // display rows a height of 256 rises, 16 fraction bits
 };
 
+// The instruction sets the strips are built for, best first. The best one the processor runs
+// draws; the others are there to be compared with it.
+enum class StripBuild { avx512, avx2, portable };
+
+// Whether this processor runs the build.
+bool strip_build_runs(StripBuild build);
+
 // Draws the landscape and the sky above it into every column of a display at least strip_width
 // wide, leaving the final column tops in tops (w 32-bit integers, read and written byte-wise).
 // The picture, and the tops, are those of drawing the spans one by one.
@@ -28,6 +35,12 @@ void draw_strips(const Surface *source, const Canvas<3> &canvas, const Projectio
                  unsigned char *tops);
 void draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
                  unsigned char *tops);
+
+// The same with the given build, which the processor must run.
+void draw_strips(StripBuild build, const Surface *source, const Canvas<3> &canvas,
+                 const Projection &projection, unsigned char *tops);
+void draw_strips(StripBuild build, const Surface *source, const Canvas<4> &canvas,
+                 const Projection &projection, unsigned char *tops);
 
 }  // namespace kelvaron::views
 

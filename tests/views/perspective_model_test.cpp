@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "view_fixture.h"
+#include "views/display.h"
+#include "views/landscape_strips.h"
 
 namespace view_test {
 namespace {
@@ -49,12 +52,19 @@ void model_span(ModelDisplay &d, const Pixel &p, int x, int32_t top, int32_t bot
     }
 }
 
+// sin16 and cos16 of the tilt: 16 fraction bits, truncated, negatives 0.
+std::pair<uint32_t, uint32_t> model_sin_cos(float tilt) {
+    const float theta =
+        static_cast<float>(static_cast<double>(tilt + tilt) * 3.141592653589793 / 360.0);
+    const double s = std::sin(static_cast<double>(theta)) * 65536.0;
+    const double c = std::cos(static_cast<double>(theta)) * 65536.0;
+    return {s > 0 ? static_cast<uint32_t>(s) : 0, c > 0 ? static_cast<uint32_t>(c) : 0};
+}
+
 // The view on a copy of the Surface's memory, with the column tops read and written as 32-bit
 // integers in the bytes of its last row.
 void model_perspective(std::vector<Pixel> &pixels, int pitch, int surface_h, ModelDisplay &d,
                        float tilt) {
-    const float theta =
-        static_cast<float>(static_cast<double>(tilt + tilt) * 3.141592653589793 / 360.0);
     auto *tops = reinterpret_cast<uint8_t *>(&pixels[std::size_t(surface_h - 1) * pitch]);
     const auto top_of = [&](int x) {
         int32_t t;
@@ -72,10 +82,7 @@ void model_perspective(std::vector<Pixel> &pixels, int pitch, int surface_h, Mod
     if (start >= 0) {
         for (int x = 0; x <= W; ++x) pixel_at(x, start).i = 0;
     }
-    const double s = std::sin(static_cast<double>(theta)) * 65536.0;
-    const double c = std::cos(static_cast<double>(theta)) * 65536.0;
-    const uint32_t sin16 = s > 0 ? static_cast<uint32_t>(s) : 0;
-    const uint32_t cos16 = c > 0 ? static_cast<uint32_t>(c) : 0;
+    const auto [sin16, cos16] = model_sin_cos(tilt);
     uint32_t acc = 0;
     for (int row = start; row >= 0; --row) {
         for (int x = 0; x <= W; ++x) {
@@ -156,36 +163,97 @@ std::vector<Case> random_cases(std::mt19937 &rng) {
     return cases;
 }
 
+// A Surface filled for one case: owned, or a view into the top-left part of a wider parent.
+class CaseSurface {
+   public:
+    CaseSurface(const Case &c, const std::vector<Pixel> &pixels)
+        : parent_(c.w + c.extra_w + (c.view ? 7 : 0), c.h + c.extra_h) {
+        Rect part{0, 0, c.w + c.extra_w, c.h + c.extra_h};
+        surface_ = c.view ? surface_create_view(parent_.get(), &part) : parent_.get();
+        if (surface_) std::memcpy(surface_->pixels, pixels.data(), bytes(pixels));
+    }
+    ~CaseSurface() {
+        if (surface_ != parent_.get()) surface_release(surface_);
+    }
+    CaseSurface(const CaseSurface &) = delete;
+    CaseSurface &operator=(const CaseSurface &) = delete;
+
+    Surface *get() const { return surface_; }
+    bool holds(const std::vector<Pixel> &pixels) const {
+        return std::memcmp(surface_->pixels, pixels.data(), bytes(pixels)) == 0;
+    }
+
+   private:
+    static std::size_t bytes(const std::vector<Pixel> &pixels) {
+        return pixels.size() * sizeof(Pixel);
+    }
+
+    OwnedSurface parent_;
+    Surface *surface_;
+};
+
+// The pitch of a case's Surface.
+int case_pitch(const Case &c) {
+    return c.w + c.extra_w + (c.view ? 7 : 0);
+}
+
+// The strips of sixteen columns as one build draws them, on a display wide enough for them:
+// the blackened nearest row and the projection made as the view makes them.
+void draw_with_build(kelvaron::views::StripBuild build, const Case &c, Surface *source,
+                     SDL_Surface *display) {
+    using namespace kelvaron::views;
+    const int start = source->h == c.h ? c.h - 2 : c.h - 1;
+    for (int x = 0; x < c.w && start >= 0; ++x) surface_pixel(source, x, start)->i = 0;
+    const auto [sin16, cos16] = model_sin_cos(c.tilt);
+    const Projection projection{start, sin16, cos16};
+    auto *tops = reinterpret_cast<unsigned char *>(surface_pixel(source, 0, source->h - 1));
+    const auto layout = read_layout(display);
+    ASSERT_TRUE(layout.has_value());
+    with_canvas(display, *layout,
+                [&](const auto &canvas) { draw_strips(build, source, canvas, projection, tops); });
+}
+
 class PerspectiveModel : public testing::TestWithParam<Format> {};
 
+// view_perspective, and on displays of sixteen columns or more every build of its strips that
+// this processor runs, against the model.
 TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
+    using kelvaron::views::StripBuild;
     std::mt19937 rng(20240611);
     for (const Case &c : random_cases(rng)) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " + " << c.extra_w << " x "
                                         << c.extra_h << (c.view ? " view" : "") << ", ground "
                                         << int(c.ground) << ", tilt " << c.tilt);
-        const int surface_w = c.w + c.extra_w, surface_h = c.h + c.extra_h;
-        // The drawn Surface is the top-left part of a wider parent when c.view is set.
-        OwnedSurface parent(surface_w + (c.view ? 7 : 0), surface_h);
-        Rect part{0, 0, surface_w, surface_h};
-        Surface *source = c.view ? surface_create_view(parent.get(), &part) : parent.get();
-        ASSERT_NE(source, nullptr);
-        const int pitch = source->pitch;
-        std::vector<Pixel> model_pixels(std::size_t(surface_h) * pitch);
-        fill_ground(model_pixels, surface_w, surface_h, pitch, c.ground, rng);
-        std::memcpy(source->pixels, model_pixels.data(), model_pixels.size() * sizeof(Pixel));
-
-        Display d = make_display(GetParam(), c.w, c.h);
-        ASSERT_NE(d, nullptr);
-        ModelDisplay model(d.get());
+        const int pitch = case_pitch(c), surface_h = c.h + c.extra_h;
+        std::vector<Pixel> pixels(std::size_t(surface_h) * pitch);
+        fill_ground(pixels, c.w + c.extra_w, surface_h, pitch, c.ground, rng);
+        const Display blank = make_display(GetParam(), c.w, c.h);
+        ASSERT_NE(blank, nullptr);
+        ModelDisplay model(blank.get());
+        std::vector<Pixel> model_pixels = pixels;
         model_perspective(model_pixels, pitch, surface_h, model, c.tilt);
-        view_perspective(source, d.get(), c.tilt);
 
-        EXPECT_EQ(display_bytes(d.get()), model.bytes);
-        EXPECT_EQ(
-            std::memcmp(source->pixels, model_pixels.data(), model_pixels.size() * sizeof(Pixel)),
-            0);
-        if (c.view) surface_release(source);
+        const auto expect_model = [&](const char *drawn_by, auto draw) {
+            SCOPED_TRACE(drawn_by);
+            const CaseSurface source(c, pixels);
+            ASSERT_NE(source.get(), nullptr);
+            const Display d = make_display(GetParam(), c.w, c.h);
+            draw(source.get(), d.get());
+            EXPECT_EQ(display_bytes(d.get()), model.bytes);
+            EXPECT_TRUE(source.holds(model_pixels));
+        };
+        expect_model("view", [&](Surface *s, SDL_Surface *d) { view_perspective(s, d, c.tilt); });
+        if (c.w < kelvaron::views::strip_width) continue;
+        const std::pair<StripBuild, const char *> builds[] = {
+            {StripBuild::avx512, "AVX-512 strips"},
+            {StripBuild::avx2, "AVX2 strips"},
+            {StripBuild::portable, "portable strips"}};
+        for (const auto &[build, name] : builds) {
+            if (!kelvaron::views::strip_build_runs(build)) continue;
+            expect_model(name, [&, build = build](Surface *s, SDL_Surface *d) {
+                draw_with_build(build, c, s, d);
+            });
+        }
     }
 }
 
