@@ -207,7 +207,10 @@ ROUND_SHAPE void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float
     draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED -> uint16_t {
         const float d = root(dist2);
         const float under_root = r2 - d * d;
-        const uint16_t z = height_from(root(under_root) * k + base);
-        return under_root < 0.0f ? uint16_t{0} : z;
+        // The root is taken, and thrown away, where its argument is negative too, as a vector
+        // does; of 0 there, since a negative argument would make a scalar root report an error.
+        const bool beyond_rim = under_root < 0.0f;
+        const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
+        return beyond_rim ? uint16_t{0} : z;
     });
 }
