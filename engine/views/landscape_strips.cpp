@@ -18,7 +18,6 @@
 #include "views/landscape_strips.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
 
@@ -27,7 +26,7 @@
 #endif
 
 // The vectors below never cross a call: every function taking or returning one is inlined into
-// the entry points, so their calling convention, which differs between the clones, never applies.
+// the entry points, so their calling convention, which differs between the builds, never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace kelvaron::views {
