@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "pipeline/pipeline.h"
+#include "pixels/pixel_words.h"
 
 namespace {
 
@@ -157,9 +158,16 @@ STAGE(stage_i_dest) {
 
 // Colour blend.
 STAGE(stage_blend_rgb) {
-    blend_channel<&Pixel::r>(p->cursor, d, n);
-    blend_channel<&Pixel::g>(p->cursor, d, n);
-    blend_channel<&Pixel::b>(p->cursor, d, n);
+    // Pixels as words, so that the three channels of a pixel share its weights in vector lanes.
+    const Pixel *w = p->cursor;
+    for (int j = 0; j < n; ++j) {
+        const kelvaron::PixelWords wj = kelvaron::load_words(w[j]);
+        kelvaron::PixelWords dj = kelvaron::load_words(d[j]);
+        const uint32_t wi = wj.intensity(), wa = wj.alpha();
+        dj.set_rgb(blend(wj.red(), wi, wa, dj.red()), blend(wj.green(), wi, wa, dj.green()),
+                   blend(wj.blue(), wi, wa, dj.blue()));
+        kelvaron::store_words(d[j], dj);
+    }
     run_stage(p, k + 1, s, d, n);
 }
 STAGE(stage_blend_channels) {

@@ -10,38 +10,48 @@
 #include <numbers>
 
 #include "pixels/convert.h"
+#include "pixels/pixel_words.h"
 #include "terrain/terrain.h"
 
 namespace {
 
+using kelvaron::PixelWords;
 using kelvaron::trunc_to_int;
 
-// Calls fn(pixel, depth) for every pixel of the rectangle, depth being how many z steps the pixel
-// lies below the reference height (negative above it). Null means the whole surface; a given
-// rectangle is clipped in place, and nothing happens when nothing of it remains. The operations
-// leave pixels above the reference alone by giving them no weight rather than by skipping them,
-// so the loop has no branch and compiles to vector code.
+// Calls fn(words, depth) for every pixel of the rectangle, depth being how many z steps the pixel
+// lies below the reference height (negative above it), and stores the words back. Null means the
+// whole surface; a given rectangle is clipped in place, and nothing happens when nothing of it
+// remains. The operations leave pixels above the reference alone by giving them no weight rather
+// than by skipping them, so the loop has no branch and compiles to vector code: inlined, so that
+// it does in each of the callers' instruction-set clones.
 template <class Fn>
-void for_each_depth(Surface *surface, Rect *rect, uint16_t reference_z, Fn fn) {
+[[gnu::always_inline]] inline void for_each_depth(Surface *surface, Rect *rect,
+                                                  uint16_t reference_z, Fn fn) {
     Rect whole = {0, 0, surface->w, surface->h};
     if (rect == nullptr) {
         rect = &whole;
     } else if (!rect_clip(rect, surface->w, surface->h)) {
         return;
     }
-    for (int y = rect->y; y < rect->y + rect->h; ++y) {
-        Pixel *row = surface_pixel(surface, rect->x, y);
-        for (int x = 0; x < rect->w; ++x) fn(row[x], reference_z - row[x].z);
+    const Rect area = *rect;  // a copy: the pixel stores cannot then change the loop bounds
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        Pixel *row = surface_pixel(surface, area.x, y);
+        for (int x = 0; x < area.w; ++x) {
+            PixelWords words = kelvaron::load_words(row[x]);
+            fn(words, reference_z - static_cast<int>(words.height()));
+            kelvaron::store_words(row[x], words);
+        }
     }
 }
 
-// Mixes the reference's colour and intensity into the pixel with weight f of 256.
-void mix(Pixel &pixel, const Pixel &reference, int f) {
-    const int g = 256 - f;
-    pixel.r = static_cast<uint8_t>((reference.r * f + pixel.r * g) >> 8);
-    pixel.g = static_cast<uint8_t>((reference.g * f + pixel.g * g) >> 8);
-    pixel.b = static_cast<uint8_t>((reference.b * f + pixel.b * g) >> 8);
-    pixel.i = static_cast<uint16_t>((reference.i * f + pixel.i * g) >> 8);
+// Mixes the reference's colour and intensity into the pixel with weight f of 256; alpha and
+// height stay.
+void mix(PixelWords &pixel, const Pixel &reference, uint32_t f) {
+    const uint32_t g = 256 - f;
+    auto channel = [&](uint32_t ours, uint32_t theirs) { return (theirs * f + ours * g) >> 8; };
+    pixel.set_rgb(channel(pixel.red(), reference.r), channel(pixel.green(), reference.g),
+                  channel(pixel.blue(), reference.b));
+    pixel.set_intensity(channel(pixel.intensity(), reference.i));
 }
 
 // Sine of the sun's elevation: the doubling in single precision, the rest in double.
@@ -64,23 +74,27 @@ uint16_t intensity_of(float v) {
 
 extern "C" {
 
-void raise_below(Surface *surface, Rect *rect, const Pixel *reference, int weight) {
-    for_each_depth(surface, rect, reference->z, [weight](Pixel &pixel, int depth) {
-        // 64-bit: a weight beyond 32768 would overflow the product in int.
-        const int64_t raise = depth < 0 ? 0 : (int64_t{depth} * weight) >> 8;
-        pixel.z = static_cast<uint16_t>(pixel.z + raise);
+__attribute__((target_clones("avx512f", "avx2", "default"))) void raise_below(
+    Surface *surface, Rect *rect, const Pixel *reference, int weight) {
+    for_each_depth(surface, rect, reference->z, [weight](PixelWords &pixel, int depth) {
+        // z keeps its low 16 bits, which are bits 8 to 23 of depth × weight: the product's low
+        // 32 bits, wrapping, hold them for any weight.
+        const uint32_t raise =
+            depth < 0 ? 0 : (static_cast<uint32_t>(depth) * static_cast<uint32_t>(weight)) >> 8;
+        pixel.light += raise << 16;
     });
 }
 
-void blend_below(Surface *surface, Rect *rect, const Pixel *reference, int k) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void blend_below(
+    Surface *surface, Rect *rect, const Pixel *reference, int k) {
     // Weight gained per z step of depth, in 1/65536; k of 0 or below counts as 1.
     const uint32_t per_step = k > 0 ? 65536u / static_cast<uint32_t>(k) : 65536u;
     const Pixel ref = *reference;
-    for_each_depth(surface, rect, ref.z, [ref, per_step](Pixel &pixel, int depth) {
+    for_each_depth(surface, rect, ref.z, [ref, per_step](PixelWords &pixel, int depth) {
         // Unsigned: depth (at most 65535) × per_step (at most 65536) stays below 2^32 for any k.
         const uint32_t gain = (static_cast<uint32_t>(depth) * per_step) >> 16;
         const uint32_t f = depth < 0 ? 0 : std::min(ref.a + gain, 256u);  // 0 leaves it as is
-        mix(pixel, ref, static_cast<int>(f));
+        mix(pixel, ref, f);
     });
 }
 

@@ -6,10 +6,17 @@
 // as extra grid lines, and every read outside the surface is clamped to its border. Every
 // displacement makes exactly one draw from the context's random source, in a fixed order, so a
 // reseeded context reproduces the same landscape.
+//
+// A level is built in six passes over lattices of points. No point of a pass reads another point
+// of the same pass (only, at the borders, itself before it moves), so the draws of a whole pass
+// can be made ahead, in batches, before the points that use them.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "pixels/convert.h"
+#include "pixels/random_batch.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -23,6 +30,11 @@ void for_each_step(int first, int step, int last, Fn fn) {
     for (int64_t v = first; v <= last; v += step) fn(static_cast<int>(v));
 }
 
+// How many values for_each_step visits.
+int64_t count_steps(int first, int step, int last) {
+    return last < first ? 0 : (int64_t{last} - first) / step + 1;
+}
+
 // Height units to z steps: a single-precision product, truncated toward zero.
 int to_steps(float units) {
     return kelvaron::trunc_to_int(units * 256.0f);
@@ -33,6 +45,66 @@ int valid_spacing(int spacing) {
     return std::max(spacing, 1);
 }
 
+// The bound a displacement of this range draws below: 2 × range as the random source takes it,
+// unsigned and wrapping (a negative range gives a huge bound). A zero range still draws, below 10,
+// to keep the sequence aligned with other ranges; range INT_MIN, which wraps to 0, takes the
+// largest bound.
+uint32_t draw_bound(int range) {
+    if (range == 0) return 10;
+    const uint32_t bound = static_cast<uint32_t>(range) * 2u;
+    return bound != 0 ? bound : UINT32_MAX;
+}
+
+// The offset a draw gives: -range .. range - 1, or nothing for a zero range.
+int64_t offset_of(uint32_t draw, int range) {
+    return range == 0 ? 0 : int64_t{draw} - range;
+}
+
+// A height moved by an offset, clamped to the range of z.
+uint16_t displaced(int64_t height, int64_t offset) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(height + offset, 0, 65535));
+}
+
+// The offsets of a run of displacements with one range, drawn ahead in batches. It makes exactly
+// `count` draws, as many as the run has displacements, so that the random source ends where one
+// draw per displacement leaves it.
+class Offsets {
+   public:
+    static constexpr int kBatch = 256;
+
+    Offsets(RenderContext *context, int range, int64_t count)
+        : context_(context), range_(range), bound_(draw_bound(range)), left_(count) {}
+
+    // The offsets of the next count (at most kBatch) displacements of the run, side by side.
+    const int64_t *take(int count) {
+        if (drawn_ - next_ < count) draw_more();
+        const int64_t *taken = offsets_ + next_;
+        next_ += count;
+        return taken;
+    }
+
+   private:
+    // Moves the offsets not yet taken to the front and fills the rest of the batch with new ones.
+    void draw_more() {
+        const int kept = drawn_ - next_;
+        std::copy(offsets_ + next_, offsets_ + drawn_, offsets_);
+        const int more = static_cast<int>(std::min<int64_t>(kBatch - kept, left_));
+        uint32_t draws[kBatch];
+        kelvaron::random_fill_below(context_, bound_, draws, more);
+        for (int k = 0; k < more; ++k) offsets_[kept + k] = offset_of(draws[k], range_);
+        left_ -= more;
+        next_ = 0;
+        drawn_ = kept + more;
+    }
+
+    RenderContext *context_;
+    int range_;
+    uint32_t bound_;
+    int64_t left_;  // draws not yet made
+    int next_ = 0, drawn_ = 0;
+    int64_t offsets_[kBatch];
+};
+
 // One refinement level: new points lie s pixels from the neighbours they are averaged from.
 struct Level {
     Surface *surface;
@@ -40,73 +112,175 @@ struct Level {
     int range;  // displacement range in z steps
     int last_x, last_y;
 
-    int height(int x, int y) const { return terrain_height_at(surface, x, y)->z; }
-    void displace(int x, int y, int mean) const {
-        terrain_displace(surface->context, mean, range, surface_pixel(surface, x, y));
-    }
+    // Row y, clamped to the surface.
+    const Pixel *row(int y) const { return surface_pixel(surface, 0, std::clamp(y, 0, last_y)); }
 };
 
-// The points s, 3s, ... of one border line (row `line` when along_x, else column `line`), each
-// from its two neighbours on the line.
-void refine_border(const Level &level, int line, bool along_x) {
-    const int s = level.s;
-    auto height = [&](int t) { return along_x ? level.height(t, line) : level.height(line, t); };
-    int p = height(0);
-    for_each_step(s, 2 * s, along_x ? level.last_x : level.last_y, [&](int t) {
-        const int q = height(t + s);
-        const int mean = terrain_average4(p, q, q, p);
-        if (along_x) {
-            level.displace(t, line, mean);
+// What the mean of a point (x, y) may read: the rows s above and below (clamped), its own row,
+// and the columns x, left and right.
+struct Neighbours {
+    const Pixel *up, *row, *down;
+    int64_t x, left, right;
+};
+
+// The four ways a pass averages a point's neighbours.
+int mean_across(const Neighbours &n) {  // on a border row: its two neighbours on the row
+    const int p = n.row[n.left].z, q = n.row[n.right].z;
+    return terrain_average4(p, q, q, p);
+}
+int mean_along(const Neighbours &n) {  // on the border column: its two neighbours on it
+    const int p = n.up[n.x].z, q = n.down[n.x].z;
+    return terrain_average4(p, q, q, p);
+}
+int mean_of_corners(const Neighbours &n) {  // a square's centre
+    return terrain_average4(n.up[n.left].z, n.down[n.left].z, n.up[n.right].z, n.down[n.right].z);
+}
+int mean_of_cross(const Neighbours &n) {  // a grid line's midpoint
+    return terrain_average4(n.up[n.x].z, n.down[n.x].z, n.row[n.left].z, n.row[n.right].z);
+}
+
+using Mean = int (*)(const Neighbours &);
+
+// The points of one pass: rows first_y, first_y + 2s, ... up to last_y, and in each the columns
+// first_x, first_x + 2s, ... up to last_x.
+struct Lattice {
+    int first_x, last_x, first_y, last_y;
+};
+
+// The finest level (s = 1) holds three quarters of the points. In the interior of a row, its
+// square centres and grid line midpoints go through vector lanes: eight pixels at a time, with a
+// point in every even lane; the odd lanes' pixels are written back as they were. GCC's generic
+// vectors compile for each instruction set the run functions are cloned for.
+namespace finest {
+
+using Words = uint64_t __attribute__((vector_size(64)));  // eight pixels
+using Heights = int64_t __attribute__((vector_size(64)));
+using Points = int64_t __attribute__((vector_size(32)));  // a value for each of the four points
+constexpr int kPixels = 8, kPoints = kPixels / 2;
+
+// (Filled through a reference: a function returning a wide vector would change the ABI of the
+// clone that has no such registers.)
+void load(Words &words, const Pixel *pixels) {
+    std::memcpy(&words, pixels, sizeof words);
+}
+
+void add_heights(Heights &sum, const Words &words) {
+    sum += reinterpret_cast<Heights>(words >> 48);
+}
+
+// Displaces the points x, x + 2, ... from their sum of four neighbour heights, the four points in
+// the even lanes of the pixels from x on, and returns the number displaced: as many as the whole
+// groups of four of count that lie at least two pixels from the last column.
+template <Mean mean>
+[[gnu::always_inline]] inline int refine(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
+                                         int64_t last_x, const int64_t *offsets, int count) {
+    uint64_t left;  // the first point's left neighbour, as the last of the pixels before x
+    std::memcpy(&left, row + x - 1, sizeof left);
+    Words before = Words{} + left;
+    int done = 0;
+    for (; done + kPoints <= count && x + kPixels <= last_x; done += kPoints, x += kPixels) {
+        Words here, a, b;
+        load(here, row + x);
+        Heights sum = {};
+        if constexpr (mean == mean_of_corners) {
+            load(a, up + x - 1), add_heights(sum, a);
+            load(a, up + x + 1), add_heights(sum, a);
+            load(a, down + x - 1), add_heights(sum, a);
+            load(a, down + x + 1), add_heights(sum, a);
         } else {
-            level.displace(line, t, mean);
+            load(a, up + x), add_heights(sum, a);
+            load(b, down + x), add_heights(sum, b);
+            // The row's left and right neighbours, shifted into place from the pixels already
+            // loaded: loading them again would meet the previous group's store.
+            add_heights(sum, __builtin_shuffle(before, here, Words{7, 8, 9, 10, 11, 12, 13, 14}));
+            add_heights(sum, __builtin_shuffle(here, Words{1, 2, 3, 4, 5, 6, 7, 0}));
         }
-        p = q;
-    });
+        Points four;  // the points' offsets, spread to the even lanes
+        std::memcpy(&four, offsets + done, sizeof four);
+        const Heights offset = __builtin_shufflevector(four, four, 0, 0, 1, 1, 2, 2, 3, 3);
+        Heights z = (sum >> 2) + offset;
+        z = z < 0 ? 0 : z > 65535 ? 65535 : z;
+        // The points' heights replaced, everything else kept.
+        constexpr uint64_t kZ = 0xffff000000000000u;
+        constexpr Words kPointZ = {kZ, 0, kZ, 0, kZ, 0, kZ, 0};
+        const Words out = (here & ~kPointZ) | ((reinterpret_cast<Words>(z) << 48) & kPointZ);
+        std::memcpy(row + x, &out, sizeof out);
+        before = here;
+    }
+    return done;
 }
 
-// The centres of the grid squares, each from the four corners. Moving right along a row, a
-// point's right-hand corners are the next point's left-hand ones.
-void refine_centres(const Level &level) {
-    const int s = level.s;
-    for_each_step(s, 2 * s, level.last_y, [&](int y) {
-        int up_left = level.height(0, y - s);
-        int down_left = level.height(0, y + s);
-        for_each_step(s, 2 * s, level.last_x, [&](int x) {
-            const int up_right = level.height(x + s, y - s);
-            const int down_right = level.height(x + s, y + s);
-            level.displace(x, y, terrain_average4(up_left, down_left, up_right, down_right));
-            up_left = up_right;
-            down_left = down_right;
-        });
-    });
+__attribute__((target_clones("avx512f", "avx2", "default"))) int refine_centres(
+    Pixel *row, const Pixel *up, const Pixel *down, int64_t x, int64_t last_x,
+    const int64_t *offsets, int count) {
+    return refine<mean_of_corners>(row, up, down, x, last_x, offsets, count);
 }
 
-// The midpoints of grid lines, each from its neighbours up, down, left and right: rows
-// first_row, first_row + 2s, ... and in each the columns first_col, first_col + 2s, ...
-void refine_lines(const Level &level, int first_row, int first_col) {
-    const int s = level.s;
-    // Left of column 0 there is no neighbour; the grid is mirrored there, onto column s.
-    const int first_left = first_col == 0 ? s : first_col - s;
-    for_each_step(first_row, 2 * s, level.last_y, [&](int y) {
-        int right = level.height(first_left, y);
-        for_each_step(first_col, 2 * s, level.last_x, [&](int x) {
-            const int left = right;
-            right = level.height(x + s, y);
-            const int up = level.height(x, y - s);
-            const int down = level.height(x, y + s);
-            level.displace(x, y, terrain_average4(up, down, left, right));
-        });
-    });
+__attribute__((target_clones("avx512f", "avx2", "default"))) int refine_lines(
+    Pixel *row, const Pixel *up, const Pixel *down, int64_t x, int64_t last_x,
+    const int64_t *offsets, int count) {
+    return refine<mean_of_cross>(row, up, down, x, last_x, offsets, count);
+}
+
+}  // namespace finest
+
+// Displaces the lattice's points on row y, left to right, each from its mean. The columns s to
+// either side are the neighbours; left of column 0 the grid is mirrored (onto column s), beyond
+// the last column it is clamped. Only the first and the last point can lie that close to the
+// border, so the points between them read their neighbours directly.
+template <Mean mean>
+void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offsets) {
+    const int64_t s = level.s, step = 2 * s, last = lattice.last_x, last_x = level.last_x;
+    Pixel *row = surface_pixel(level.surface, 0, y);
+    Neighbours n = {level.row(y - level.s), row, level.row(y + level.s), 0, 0, 0};
+    auto displace = [&](int64_t x, int64_t left, int64_t right, int64_t offset) {
+        n.x = x;
+        n.left = left;
+        n.right = right;
+        row[x].z = displaced(mean(n), offset);
+    };
+    auto displace_at_border = [&](int64_t x) {
+        displace(x, std::min(std::abs(x - s), last_x), std::min(x + s, last_x), *offsets.take(1));
+    };
+    int64_t x = lattice.first_x;
+    if (x < s && x <= last) displace_at_border(x), x += step;
+    while (x + s <= last) {  // in runs of at most one batch of offsets
+        const int count =
+            static_cast<int>(std::min((last - s - x) / step + 1, int64_t{Offsets::kBatch}));
+        const int64_t *offset = offsets.take(count);
+        int k = 0;
+        if constexpr (mean == mean_of_corners || mean == mean_of_cross) {
+            if (s == 1) {
+                k = (mean == mean_of_corners ? finest::refine_centres : finest::refine_lines)(
+                    row, n.up, n.down, x, last_x, offset, count);
+                x += k * step;
+            }
+        }
+        for (; k < count; ++k, x += step) displace(x, x - s, x + s, offset[k]);
+    }
+    if (x <= last) displace_at_border(x);  // the next point would lie beyond the last column
+}
+
+// Displaces the points of the lattice, row by row (the order of the draws).
+template <Mean mean>
+void refine_lattice(const Level &level, const Lattice &lattice) {
+    const int step = 2 * level.s;
+    const int64_t points = count_steps(lattice.first_y, step, lattice.last_y) *
+                           count_steps(lattice.first_x, step, lattice.last_x);
+    Offsets offsets(level.surface->context, level.range, points);
+    for_each_step(lattice.first_y, step, lattice.last_y,
+                  [&](int y) { refine_row<mean>(level, lattice, y, offsets); });
 }
 
 // The six passes of one level, in the order that fixes the sequence of draws.
 void refine_level(const Level &level) {
-    refine_border(level, 0, true);              // top edge
-    refine_border(level, level.last_y, true);   // bottom edge
-    refine_border(level, level.last_x, false);  // right edge
-    refine_centres(level);                      // square centres
-    refine_lines(level, level.s, 0);            // vertical grid lines, column 0 included
-    refine_lines(level, 0, level.s);            // horizontal grid lines, row 0 included
+    const int s = level.s, X = level.last_x, Y = level.last_y;
+    refine_lattice<mean_across>(level, {s, X, 0, 0});      // top edge
+    refine_lattice<mean_across>(level, {s, X, Y, Y});      // bottom edge
+    refine_lattice<mean_along>(level, {X, X, s, Y});       // right edge
+    refine_lattice<mean_of_corners>(level, {s, X, s, Y});  // square centres
+    refine_lattice<mean_of_cross>(level, {0, X, s, Y});    // vertical grid lines, column 0 too
+    refine_lattice<mean_of_cross>(level, {s, X, 0, Y});    // horizontal grid lines, row 0 too
 }
 
 }  // namespace
@@ -149,25 +323,19 @@ int terrain_average4(int h1, int h2, int h3, int h4) {
 }
 
 void terrain_displace(RenderContext *context, int v, int range, Pixel *pixel) {
-    int64_t height = v;
-    if (range == 0) {
-        random_below(context, 10);  // discarded: keeps the sequence aligned with other ranges
-    } else {
-        // 2 × range as the random source takes it: unsigned, wrapping (a negative range gives a
-        // huge count). Only range INT_MIN wraps to 0, which has no draw; it takes the largest.
-        const uint32_t count = static_cast<uint32_t>(range) * 2u;
-        height += int64_t{random_below(context, count != 0 ? count : UINT32_MAX)} - range;
-    }
-    pixel->z = static_cast<uint16_t>(std::clamp<int64_t>(height, 0, 65535));
+    pixel->z = displaced(v, offset_of(random_below(context, draw_bound(range)), range));
 }
 
 void terrain_seed_row(Surface *surface, int spacing, int base, int range, int row) {
     const int last = surface->w - 1;
-    auto seed = [&](int x) {
-        terrain_displace(surface->context, base, range, surface_pixel(surface, x, row));
-    };
-    for_each_step(0, valid_spacing(spacing), last, seed);
-    seed(last);  // the last column is a grid line too; a second draw there wins
+    if (last < 0) return;  // no pixel to seed
+    spacing = valid_spacing(spacing);
+    // The grid columns, then the last column once more (a second draw there wins).
+    Offsets offsets(surface->context, range, count_steps(0, spacing, last) + 1);
+    Pixel *pixels = surface_pixel(surface, 0, row);
+    for_each_step(0, spacing, last,
+                  [&](int x) { pixels[x].z = displaced(base, *offsets.take(1)); });
+    pixels[last].z = displaced(base, *offsets.take(1));
 }
 
 }  // extern "C"

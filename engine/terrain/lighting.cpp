@@ -11,10 +11,14 @@
 #include <numbers>
 
 #include "pixels/convert.h"
+#include "pixels/pixel_words.h"
 #include "terrain/terrain.h"
 
 namespace {
 
+using kelvaron::load_words;
+using kelvaron::PixelWords;
+using kelvaron::store_words;
 using kelvaron::trunc_to_int;
 
 // 256 × tan(doubled_angle × π / divisor), truncated: the doubled angle is single precision, the
@@ -36,31 +40,126 @@ int facing_slope(float elevation) {
     return slope_steps(away + away, 360.0);
 }
 
-// Intensity in shadow of the given depth: the mean of a term that fades slowly with depth and one
-// that fades fast, so shallow shadow darkens a little at once and deep shadow towards 0. Both
-// terms are unsigned integer quotients, computed as truncated double quotients: for numerators
-// below 2^53 the correctly rounded quotient never reaches the next integer, so this is exact,
-// and it is faster than integer division. (A depth too large for a double to hold exactly gives
-// quotients below 1 either way.)
-uint16_t shadowed(uint32_t intensity, int64_t depth) {
-    const double d = static_cast<double>(depth);
-    const double i = intensity;
-    const uint32_t slow = kelvaron::trunc_to_u32(i * 8192.0 / (8192.0 + d));
-    const uint32_t fast = kelvaron::trunc_to_u32(i * 128.0 / (128.0 + d));
-    return static_cast<uint16_t>((slow + fast) >> 1);
+// Shadow levels and slopes are kept within ±kLevelCap, so that every sum of the two fits an int.
+// No result changes: a shadow line 2^29 or more above the ground darkens it to 0 however high it
+// is, and only a rising line gets that high, which then never comes down to the ground again;
+// a line falling kLevelCap or more in a step drops below every ground, however far it falls.
+constexpr int kLevelCap = (1 << 30) - 1;
+
+int capped_slope(int slope) {
+    return std::clamp(slope, -kLevelCap, kLevelCap);
 }
+
+// Intensity in shadow of the given depth (0 or more): the mean of a term that fades slowly with
+// depth and one that fades fast, so shallow shadow darkens a little at once and deep shadow
+// towards 0. Both terms are unsigned integer quotients, computed as truncated double quotients:
+// for numerators below 2^53 the correctly rounded quotient never reaches the next integer, so
+// this is exact, and unlike integer division it runs in vector lanes. Both lie in 0 .. 65535, so
+// the conversion to int (which, unlike the one to unsigned, is one vector instruction) holds them.
+uint32_t shadowed(uint32_t intensity, int depth) {
+    const double d = depth;
+    const double i = intensity;
+    const int slow = static_cast<int>(i * 8192.0 / (8192.0 + d));
+    const int fast = static_cast<int>(i * 128.0 / (128.0 + d));
+    return static_cast<uint32_t>(slow + fast) >> 1;
+}
+
+// One pixel of a walk down a diagonal: the shadow line moves on by the slope (both capped);
+// ground at or above it is lit and starts the line again from itself, ground below it is
+// shadowed by its depth and the line goes on from where it was.
+void shadow_step(PixelWords &pixel, int &level, int slope) {
+    const int line = level + slope;
+    const int z = static_cast<int>(pixel.height());
+    // Lit ground counts as depth 0, which leaves the intensity as it is (i × 8192 / 8192 and
+    // i × 128 / 128 are both i): every pixel takes the same steps, and they run in vector lanes.
+    pixel.set_intensity(shadowed(pixel.intensity(), std::max(line - z, 0)));
+    level = line <= z ? z : std::min(line, kLevelCap);
+}
+
+// One row of a band of diagonals (see trace_band): n pixels from `pixels` on, the level of each
+// one's diagonal at the same index of `levels`. Each pixel is on its own diagonal, so the steps
+// are independent and run in vector lanes.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void shadow_row(Pixel *pixels,
+                                                                             int *levels, int n,
+                                                                             int slope) {
+    for (int x = 0; x < n; ++x) {
+        PixelWords pixel = load_words(pixels[x]);
+        shadow_step(pixel, levels[x], slope);
+        store_words(pixels[x], pixel);
+    }
+}
+
+// Diagonals traced side by side: their levels live on the stack.
+constexpr int kBand = 256;
+
+// The diagonals x - y = first .. first + count - 1 (count at most kBand), traced row by row: in
+// each row their pixels are neighbours, so a row of the band is one run of vector steps. A
+// diagonal's level starts as the height of its first pixel, in row 0 or in column 0.
+void trace_band(Surface *surface, int first, int count, int slope) {
+    int levels[kBand];  // the level of diagonal first + j at levels[j]
+    const int w = surface->w;
+    const int top = std::max(0, -(first + count - 1));
+    const int bottom = std::min(surface->h - 1, w - 1 - first);
+    for (int y = top; y <= bottom; ++y) {
+        const int left = std::max(0, first + y), right = std::min(w, first + count + y);
+        Pixel *row = surface_pixel(surface, 0, y);
+        int *level = levels + (left - y - first);  // column x's diagonal at level[x - left]
+        if (y == 0) {
+            for (int x = left; x < right; ++x) level[x - left] = row[x].z;
+        } else if (left == 0) {
+            level[0] = row[0].z;
+        }
+        shadow_row(row + left, level, right - left, slope);
+    }
+}
+
+// The facing slope, which may be any int, split so that a cell's distance from it takes three
+// single-precision-exact steps: a multiple of 65536 (at most 16 significant bits, so exact in
+// single precision) and the rest, 0 .. 65535. A rise (within ±65535) less the rest is exact in
+// single precision, and subtracting the multiple then rounds once: the result is the exact
+// distance rounded to single precision, as converting it from a wide int would give.
+struct Facing {
+    int rest;
+    float multiple;
+
+    explicit Facing(int facing)
+        : rest(facing & 0xffff), multiple(static_cast<float>(facing - rest)) {}
+    // |rise - facing| in single precision.
+    float distance(int rise) const { return std::fabs(static_cast<float>(rise - rest) - multiple); }
+};
 
 // Light factor (256 = unchanged) of the 2 × 2 cell with these corner heights: up to 384 for
 // ground that faces the sun squarely, falling with the distance from that, never below floor.
-int slope_factor(int top_left, int top_right, int bottom_left, int bottom_right, int facing,
-                 int floor) {
+int slope_factor(int top_left, int top_right, int bottom_left, int bottom_right,
+                 const Facing &facing, int floor) {
     const float across = static_cast<float>(std::abs(top_right - bottom_left));
-    // 64-bit: facing may be any int when the elevation is far out of range.
-    const float along = static_cast<float>(std::llabs(int64_t{bottom_right} - top_left - facing));
+    const float along = facing.distance(bottom_right - top_left);
     const float length = std::sqrt(along * along + across * across);
     // length stays below 2^32, so k stays far from the int limits and 384 - k cannot overflow.
-    const int k = trunc_to_int(length * 0.5f);
+    const int k = static_cast<int>(length * 0.5f);
     return std::max(384 - k, floor);
+}
+
+// An intensity scaled by factor / 256, kept to 16 bits: those are bits 8 to 23 of the product,
+// which its low 32 bits hold whatever the factor's size or sign.
+uint32_t scaled(uint32_t intensity, int factor) {
+    return (intensity * static_cast<uint32_t>(factor)) >> 8;
+}
+
+// shade_slopes on one row of n pixels, with the row below it; the pixel after the last is read
+// as the right-hand corner of the last cell.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void shade_row(Pixel *row,
+                                                                            const Pixel *below,
+                                                                            int n, Facing facing,
+                                                                            int floor) {
+    auto height = [](const Pixel &pixel) { return static_cast<int>(load_words(pixel).height()); };
+    for (int x = 0; x < n; ++x) {
+        PixelWords here = load_words(row[x]);
+        const int factor = slope_factor(static_cast<int>(here.height()), height(row[x + 1]),
+                                        height(below[x]), height(below[x + 1]), facing, floor);
+        here.set_intensity(scaled(here.intensity(), factor));
+        store_words(row[x], here);
+    }
 }
 
 }  // namespace
@@ -69,42 +168,34 @@ extern "C" {
 
 void cast_shadows(Surface *surface, float elevation) {
     if (elevation >= 90.0f) return;  // the sun overhead shadows nothing
-    const int slope = shadow_slope(elevation);
-    // Every pixel lies on exactly one diagonal starting in the left column or the top row.
-    for (int y = 0; y < surface->h; ++y) shadow_trace(surface, 0, y, slope);
-    for (int x = 1; x < surface->w; ++x) shadow_trace(surface, x, 0, slope);
+    const int slope = capped_slope(shadow_slope(elevation));
+    // Every pixel lies on exactly one diagonal, x - y = -(h - 1) .. w - 1, starting in the left
+    // column or the top row. They do not meet, so any order of tracing them gives the same.
+    for (int first = -(surface->h - 1); first < surface->w; first += kBand) {
+        trace_band(surface, first, std::min(kBand, surface->w - first), slope);
+    }
 }
 
 void shadow_trace(Surface *surface, int x, int y, int slope) {
     const int n = std::min(surface->w - x, surface->h - y);
-    if (n <= 0) return;
-    // 64-bit: a steep slope summed along a long diagonal leaves the int range.
-    int64_t level = surface_pixel(surface, x, y)->z;
+    slope = capped_slope(slope);
+    int level = n > 0 ? surface_pixel(surface, x, y)->z : 0;
     for (int step = 0; step < n; ++step) {
         Pixel &pixel = *surface_pixel(surface, x + step, y + step);
-        level += slope;
-        if (level <= pixel.z) {
-            level = pixel.z;  // lit: the shadow line starts again from this ground
-        } else {
-            pixel.i = shadowed(pixel.i, level - pixel.z);
-        }
+        PixelWords words = load_words(pixel);
+        shadow_step(words, level, slope);
+        store_words(pixel, words);
     }
 }
 
 void shade_slopes(Surface *surface, float elevation, float shade_floor) {
-    const int facing = facing_slope(elevation);
+    const Facing facing(facing_slope(elevation));
     const int floor = trunc_to_int(static_cast<double>(shade_floor) * 256.0);
     // Each pixel is lit by the cell it is the top-left corner of: the last row and column have
     // none.
     for (int y = 0; y + 1 < surface->h; ++y) {
-        Pixel *row = surface_pixel(surface, 0, y);
-        const Pixel *below = surface_pixel(surface, 0, y + 1);
-        for (int x = 0; x + 1 < surface->w; ++x) {
-            const int factor =
-                slope_factor(row[x].z, row[x + 1].z, below[x].z, below[x + 1].z, facing, floor);
-            // 64-bit: a floor far above 1 would overflow the product in int.
-            row[x].i = static_cast<uint16_t>((int64_t{row[x].i} * factor) >> 8);
-        }
+        shade_row(surface_pixel(surface, 0, y), surface_pixel(surface, 0, y + 1), surface->w - 1,
+                  facing, floor);
     }
 }
 

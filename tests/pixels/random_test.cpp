@@ -1,11 +1,12 @@
-// The random source: the stated sequences, the balance, and the divisor cache against plain
-// division.
+// The random source: the stated sequences, the balance, the divisor cache against plain
+// division, and batches of draws against the same draws made one by one.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "pixels/random_batch.h"
 #include "pixels/surface.h"
 
 namespace {
@@ -112,6 +113,81 @@ TEST_F(Random, ResultStaysBelowN) {
     context_reseed(context, 0.5f);
     for (uint32_t n : {1u, 2u, 3u, 1000u, 262143u})
         for (int i = 0; i < 2000; ++i) ASSERT_LT(random_below(context, n), n);
+}
+
+// Batches against one call of random_below per number: the same numbers and the same context
+// afterwards, batch after batch.
+struct RandomBatch : Random {
+    RenderContext *single = context_create();
+    void TearDown() override {
+        context_release(single);
+        Random::TearDown();
+    }
+    void start(float balance) {
+        context_reseed(context, balance);
+        context_reseed(single, balance);
+    }
+    // One batch of count draws below n on `context`, the same draws one by one on `single`.
+    void expect_same(uint32_t n, int count) {
+        std::vector<uint32_t> batch(static_cast<size_t>(count)), one_by_one;
+        kelvaron::random_fill_below(context, n, batch.data(), count);
+        for (int k = 0; k < count; ++k) one_by_one.push_back(random_below(single, n));
+        ASSERT_EQ(batch, one_by_one) << "n " << n << ", " << count << " draws";
+        ASSERT_EQ(context->lcg_state, single->lcg_state) << n;
+        ASSERT_EQ(context->pm_state, single->pm_state) << n;
+    }
+};
+
+TEST_F(RandomBatch, MatchesDrawsMadeOneByOne) {
+    std::vector<uint32_t> ns = {0,           1,           2,           3,
+                                10,          100,         112640,      2147483647,
+                                2147483648u, 2147483649u, 4294967294u, 4294967295u};
+    for (uint32_t n = 5; n < 4000000000u; n = n * 7 + 3) ns.push_back(n);
+    const int counts[] = {1, 2, 7, 8, 9, 16, 100, 255, 256};
+    for (float balance : {0.0f, 0.37f, 0.5f, 1.0f}) {
+        start(balance);
+        for (uint32_t n : ns)
+            for (int count : counts) expect_same(n, count);
+    }
+}
+
+TEST_F(RandomBatch, EmptyBatchDrawsNothing) {
+    start(0.5f);
+    uint32_t untouched = 7;
+    for (int count : {0, -3}) kelvaron::random_fill_below(context, 100, &untouched, count);
+    EXPECT_EQ(untouched, 7u);
+    EXPECT_EQ(context->lcg_state, single->lcg_state);
+    EXPECT_EQ(context->pm_state, single->pm_state);
+}
+
+// The state whose next step of the second generator reduces: its product with 16807 wraps to
+// 4294967294 (and that of the second one to 4294967295).
+constexpr uint32_t kReducing[] = {1737970642u, 3016468969u};
+
+// The state from which `steps` unreduced steps of the second generator lead to `state`: each
+// step is s * 16807 - 1, undone by adding 1 and multiplying by the inverse of 16807 mod 2^32.
+uint32_t steps_before(uint32_t state, int steps) {
+    uint32_t inverse = 16807u;  // Newton's iteration: each round doubles the correct low bits
+    for (int i = 0; i < 5; ++i) inverse *= 2u - 16807u * inverse;
+    for (int i = 0; i < steps; ++i) state = (state + 1u) * inverse;
+    return state;
+}
+
+TEST_F(RandomBatch, SecondGeneratorReducingAnywhereInTheBatch) {
+    for (uint32_t reducing : kReducing) {
+        RenderContext *probe = context_create();
+        probe->pm_state = reducing;
+        pm_next(probe);
+        ASSERT_LE(probe->pm_state + 1u, 1u) << "the step from " << reducing << " reduces";
+        context_release(probe);
+        for (int before : {0, 1, 7, 8, 9, 100, 254, 255, 256, 300}) {
+            SCOPED_TRACE(::testing::Message() << reducing << ", " << before << " draws before");
+            start(0.5f);
+            context->pm_state = single->pm_state = steps_before(reducing, before);
+            expect_same(2 * 56320, 256);
+            expect_same(2 * 56320, 256);
+        }
+    }
 }
 
 }  // namespace

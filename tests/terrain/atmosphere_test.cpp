@@ -1,9 +1,12 @@
 // Water and haze: raise_below and blend_below, and the passes built on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "test_surface.h"
 
@@ -211,6 +214,71 @@ TEST(BelowOperations, RectangleIsClippedInPlaceAndNullIsTheWholeSurface) {
                     EXPECT_EQ(t.at(x, y) == ground_at(0), !inside) << x << ", " << y;
                 }
         }
+}
+
+// The two operations as stated, one pixel and one channel at a time, in wide arithmetic.
+Pixel raised(Pixel p, const Pixel &reference, int weight) {
+    if (reference.z >= p.z)
+        p.z = static_cast<uint16_t>(p.z + ((int64_t{reference.z - p.z} * weight) >> 8));
+    return p;
+}
+
+Pixel blended(Pixel p, const Pixel &reference, int k) {
+    if (reference.z < p.z) return p;
+    const int64_t d = k > 0 ? 65536 / k : 65536;
+    const int64_t f = std::min<int64_t>(reference.a + (((reference.z - p.z) * d) >> 16), 256);
+    auto mix = [f](int64_t theirs, int64_t ours) { return (theirs * f + ours * (256 - f)) >> 8; };
+    p.r = static_cast<uint8_t>(mix(reference.r, p.r));
+    p.g = static_cast<uint8_t>(mix(reference.g, p.g));
+    p.b = static_cast<uint8_t>(mix(reference.b, p.b));
+    p.i = static_cast<uint16_t>(mix(reference.i, p.i));
+    return p;
+}
+
+// Both operations on random pixels, in random rectangles of a view (so rows are not contiguous)
+// with random references and weights, against the rule applied pixel by pixel.
+TEST(BelowOperations, MatchTheRuleOnRandomPixels) {
+    std::mt19937 rng(7);
+    auto random_pixel = [&] {
+        const uint32_t a = rng(), b = rng();
+        return Pixel{static_cast<uint8_t>(a),       static_cast<uint8_t>(a >> 8),
+                     static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 24),
+                     static_cast<uint16_t>(b),      static_cast<uint16_t>(b >> 16)};
+    };
+    const int weights[] = {0, 1, 10, 31, 96, 141, 256, 548, 65536, -256, INT_MAX, INT_MIN};
+    TestSurface parent(70, 40);
+    for (int round = 0; round < 60; ++round) {
+        Rect inside = {static_cast<int>(rng() % 5), static_cast<int>(rng() % 5), 61, 33};
+        Surface *view = surface_create_view(parent.surface, &inside);
+        for (int y = 0; y < parent.h(); ++y)
+            for (int x = 0; x < parent.w(); ++x) parent.at(x, y) = random_pixel();
+        const std::vector<Pixel> before = parent.pixels();
+        const Pixel reference = random_pixel();
+        const int weight = weights[round % std::size(weights)];
+        const bool blend = round % 2 == 0;
+        Rect rect = {static_cast<int>(rng() % 70) - 5, static_cast<int>(rng() % 40) - 5,
+                     static_cast<int>(rng() % 70), static_cast<int>(rng() % 40)};
+        Rect area = rect;
+        const bool any = rect_clip(&area, view->w, view->h);
+        if (blend) {
+            blend_below(view, &rect, &reference, weight);
+        } else {
+            raise_below(view, &rect, &reference, weight);
+        }
+        for (int y = 0; y < parent.h(); ++y)
+            for (int x = 0; x < parent.w(); ++x) {
+                const int vx = x - inside.x, vy = y - inside.y;
+                const bool in = any && vx >= area.x && vx < area.x + area.w && vy >= area.y &&
+                                vy < area.y + area.h;
+                const Pixel was = before[static_cast<size_t>(y * parent.w() + x)];
+                const Pixel expected = !in     ? was
+                                       : blend ? blended(was, reference, weight)
+                                               : raised(was, reference, weight);
+                ASSERT_EQ(parent.at(x, y), expected) << (blend ? "blend" : "raise") << " weight "
+                                                     << weight << " at " << x << ", " << y;
+            }
+        surface_release(view);
+    }
 }
 
 }  // namespace

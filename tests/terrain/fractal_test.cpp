@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "pixels/convert.h"
 #include "test_surface.h"
 
 namespace {
@@ -216,6 +217,137 @@ TEST(TerrainSteps, DisplaceClampsAndDrawsOnceWhateverTheRange) {
         }
         EXPECT_TRUE(advanced_by(t.context, 0.5f, 1));
     }
+}
+
+// Calls fn(v) for v = first, first + step, ... up to last, counting in 64 bits.
+template <class Fn>
+void steps(int first, int step, int last, Fn fn) {
+    for (int64_t v = first; v <= last; v += step) fn(static_cast<int>(v));
+}
+
+// The build as stated, one displacement at a time: every height read through terrain_height_at
+// at the moment the algorithm reads it, every displacement made through terrain_displace.
+void stated_build(Surface *surface, const Build &b) {
+    surface_fill(CHAN_ALL, surface, nullptr, &kGroundPixel);
+    const int tile = std::max(b.tile, 1), X = surface->w - 1, Y = surface->h - 1;
+    auto z = [&](int x, int y) { return static_cast<int>(terrain_height_at(surface, x, y)->z); };
+    auto displace = [&](int x, int y, int v, int range) {
+        terrain_displace(surface->context, v, range, surface_pixel(surface, x, y));
+    };
+    auto steps_of = [](float units) { return kelvaron::trunc_to_int(units * 256.0f); };
+    float range = b.amplitude;
+    auto seed_row = [&](int r) {
+        steps(0, tile, X, [&](int x) { displace(x, r, steps_of(b.base), steps_of(range)); });
+        displace(X, r, steps_of(b.base), steps_of(range));
+    };
+    steps(0, tile, Y, seed_row);
+    seed_row(Y);
+    for (int s = tile >> 1; s != 0; s >>= 1) {
+        range *= b.roughness;
+        const int R = steps_of(range), step = 2 * s;
+        for (int row : {0, Y}) {  // top and bottom edges
+            int p = z(0, row);
+            steps(s, step, X, [&](int x) {
+                const int q = z(x + s, row);
+                displace(x, row, terrain_average4(p, q, q, p), R);
+                p = q;
+            });
+        }
+        int p = z(X, 0);  // right edge
+        steps(s, step, Y, [&](int y) {
+            const int q = z(X, y + s);
+            displace(X, y, terrain_average4(p, q, q, p), R);
+            p = q;
+        });
+        steps(s, step, Y, [&](int y) {  // square centres
+            int up_left = z(0, y - s), down_left = z(0, y + s);
+            steps(s, step, X, [&](int x) {
+                const int up_right = z(x + s, y - s), down_right = z(x + s, y + s);
+                displace(x, y, terrain_average4(up_left, down_left, up_right, down_right), R);
+                up_left = up_right;
+                down_left = down_right;
+            });
+        });
+        auto lines = [&](int first_row, int first_column) {  // grid line midpoints
+            steps(first_row, step, Y, [&](int y) {
+                int right = z(first_column == 0 ? s : 0, y);
+                steps(first_column, step, X, [&](int x) {
+                    const int left = right;
+                    right = z(x + s, y);
+                    displace(x, y, terrain_average4(z(x, y - s), z(x, y + s), left, right), R);
+                });
+            });
+        };
+        lines(s, 0);
+        lines(0, s);
+    }
+}
+
+// Builds on the surface and by the stated steps on a twin of it, from equal reseeds, and expects
+// the same pixels and the random source left in the same state.
+void expect_stated(Surface *surface, Surface *twin, const Build &b, float balance) {
+    context_reseed(surface->context, balance);
+    context_reseed(twin->context, balance);
+    terrain_build(surface, b.base, b.amplitude, b.roughness, b.tile);
+    stated_build(twin, b);
+    for (int y = 0; y < surface->h; ++y)
+        for (int x = 0; x < surface->w; ++x)
+            ASSERT_EQ(*surface_pixel(surface, x, y), *surface_pixel(twin, x, y)) << x << ", " << y;
+    EXPECT_EQ(surface->context->lcg_state, twin->context->lcg_state);
+    EXPECT_EQ(surface->context->pm_state, twin->context->pm_state);
+}
+
+TEST(TerrainBuild, MatchesTheStatedStepsForAnySize) {
+    struct Case {
+        int w, h, tile;
+    };
+    const Case cases[] = {{1, 1, 1},      {1, 1, 64},      {2, 2, 1},    {3, 2, 1},
+                          {5, 5, 4},      {7, 3, 2},       {9, 6, 4},    {6, 4, 100},
+                          {10, 1, 8},     {1, 10, 8},      {33, 5, 3},   {17, 17, 16},
+                          {20, 13, 6},    {99, 101, 5},    {64, 64, 0},  {65, 65, 64},
+                          {129, 65, 16},  {300, 2, 64},    {2, 300, 64}, {700, 9, 2},
+                          {321, 241, 64}, {257, 129, 128}, {40, 30, 7},  {50, 50, INT_MAX}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " tile " << c.tile);
+        TestSurface t(c.w, c.h), twin(c.w, c.h);
+        expect_stated(t.surface, twin.surface,
+                      {kDemo.base, kDemo.amplitude, kDemo.roughness, c.tile}, 0.5f);
+    }
+}
+
+TEST(TerrainBuild, MatchesTheStatedStepsForAnyParameters) {
+    const Build builds[] = {kDemo,
+                            {60, 220, 0.0f, 8},
+                            {60, 0, 0.42f, 8},
+                            {100, 50, 0.7f, 16},
+                            {60, 220, 1.0f, 8},
+                            {60, 220, 1.5f, 32},
+                            {60, 1e30f, 3.0f, 32},
+                            {60, -220, 0.42f, 8},
+                            {kNaN, kNaN, kNaN, 8},
+                            {kInf, kInf, kInf, 8},
+                            {-kInf, -kInf, -kInf, 8},
+                            {60, 220, -kInf, 8},
+                            {30, 255, 0.6f, 128}};
+    for (const Build &b : builds)
+        for (float balance : {0.0f, 0.77f, 1.0f}) {
+            SCOPED_TRACE(::testing::Message()
+                         << b.base << ", " << b.amplitude << ", " << b.roughness << ", " << b.tile
+                         << " at " << balance);
+            TestSurface t(150, 97), twin(150, 97);
+            expect_stated(t.surface, twin.surface, b, balance);
+        }
+}
+
+TEST(TerrainBuild, MatchesTheStatedStepsInAView) {
+    TestSurface parent(340, 250), twin_parent(340, 250);
+    Rect inside = {13, 7, 321, 241};
+    Surface *view = surface_create_view(parent.surface, &inside);
+    Surface *twin = surface_create_view(twin_parent.surface, &inside);
+    expect_stated(view, twin, kDemo, 0.5f);
+    EXPECT_EQ(parent.pixels(), twin_parent.pixels());  // nothing outside the view written
+    surface_release(twin);
+    surface_release(view);
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <numbers>
+#include <random>
 #include <utility>
 
+#include "pixels/convert.h"
 #include "test_surface.h"
 
 namespace {
@@ -203,6 +209,170 @@ TEST(ShadeSlopes, SurfacesThinnerThanTwoPixelsAreUnchanged) {
         t.fill(kLit);
         shade_slopes(t.surface, 45.0f, 0.3f);
         for (const Pixel &p : t.pixels()) EXPECT_EQ(p.i, 256);
+    }
+}
+
+// Random heights over the whole range, or a landscape as the demo builds it, on a view into a
+// wider surface (so rows are not contiguous) with random intensities.
+struct RandomLight {
+    static constexpr int kLeft = 3, kTop = 2;
+    TestSurface parent{83, 61};
+    Surface *view;
+    std::mt19937 rng{11};
+
+    RandomLight() {
+        Rect inside = {kLeft, kTop, 77, 57};
+        view = surface_create_view(parent.surface, &inside);
+    }
+    ~RandomLight() { surface_release(view); }
+    Pixel &at(int x, int y) const { return *surface_pixel(view, x, y); }
+    void fill(int round) {
+        if (round % 3 == 2) {
+            context_reseed(parent.context, static_cast<float>(round) / 40.0f);
+            terrain_build(parent.surface, 60.0f, 220.0f, 0.42f, 16);
+        }
+        for (int y = 0; y < parent.h(); ++y)
+            for (int x = 0; x < parent.w(); ++x) {
+                Pixel &p = parent.at(x, y);
+                const uint32_t r = rng();
+                p.i = static_cast<uint16_t>(r);
+                if (round % 3 == 0) p.z = static_cast<uint16_t>(r >> 16);
+                if (round % 3 == 1) p.z = static_cast<uint16_t>(30000 + (r >> 16) % 700);
+            }
+    }
+};
+
+// Sensible elevations, and ones whose facing slope lies far out: near 180 degrees it reaches
+// about 2^30, beyond the range in which single precision holds every int.
+const float kElevations[] = {45.0f,      30.0f,      0.0f,   0.5f,   1.0f,   10.0f,   60.0f,
+                             89.0f,      89.99f,     90.0f,  135.0f, 179.9f, 179.99f, 180.0f,
+                             179.99998f, 180.00002f, 200.0f, -30.0f, 1e30f,  kNaN,    kInf};
+
+// shade_slopes as stated, one cell at a time in wide arithmetic.
+uint16_t expected_slope_shade(const RandomLight &t, int x, int y, float elevation,
+                              float shade_floor) {
+    const Pixel &p = t.at(x, y);
+    if (x + 1 >= t.view->w || y + 1 >= t.view->h) return p.i;
+    const float away = 90.0f - std::max(elevation, 1.0f);
+    const int64_t facing = kelvaron::trunc_to_int(
+        256.0 * std::tan(static_cast<double>(away + away) * std::numbers::pi / 360.0));
+    const int64_t floor = kelvaron::trunc_to_int(static_cast<double>(shade_floor) * 256.0);
+    const float a = static_cast<float>(std::llabs(int64_t{t.at(x + 1, y).z} - t.at(x, y + 1).z));
+    const float b = static_cast<float>(std::llabs(int64_t{t.at(x + 1, y + 1).z} - p.z - facing));
+    const float bb = b * b, aa = a * a;
+    const int64_t k = static_cast<int64_t>(std::sqrt(bb + aa) * 0.5f);
+    const int64_t factor = std::max(384 - k, floor);
+    return static_cast<uint16_t>((p.i * factor) >> 8);
+}
+
+// Runs the pass on the view and checks that it changed nothing but the view's intensities, and
+// those into `expected`, row by row.
+void expect_intensities(RandomLight &t, const std::function<void(Surface *)> &pass,
+                        const std::vector<uint16_t> &expected) {
+    const TestSurface &parent = t.parent;
+    std::vector<Pixel> wanted = parent.pixels();
+    for (int y = 0; y < t.view->h; ++y)
+        for (int x = 0; x < t.view->w; ++x) {
+            const size_t at = static_cast<size_t>((y + t.kTop) * parent.w() + x + t.kLeft);
+            wanted[at].i = expected[static_cast<size_t>(y * t.view->w + x)];
+        }
+    pass(t.view);
+    const std::vector<Pixel> got = parent.pixels();
+    for (size_t at = 0; at < got.size(); ++at)
+        ASSERT_EQ(got[at], wanted[at]) << "x " << at % parent.w() << ", y " << at / parent.w();
+}
+
+TEST(ShadeSlopes, MatchesTheRuleOnRandomSurfaces) {
+    const float floors[] = {0.3f, 0.0f, 1.0f, 2.0f, -0.5f, -1e7f, -kInf, kInf, kNaN};
+    RandomLight t;
+    int round = 0;
+    for (float elevation : kElevations)
+        for (float shade_floor : floors) {
+            SCOPED_TRACE(::testing::Message()
+                         << "elevation " << elevation << ", floor " << shade_floor);
+            t.fill(round++);
+            std::vector<uint16_t> expected;
+            for (int y = 0; y < t.view->h; ++y)
+                for (int x = 0; x < t.view->w; ++x)
+                    expected.push_back(expected_slope_shade(t, x, y, elevation, shade_floor));
+            expect_intensities(
+                t, [&](Surface *s) { shade_slopes(s, elevation, shade_floor); }, expected);
+        }
+}
+
+// shadow_trace as stated, in wide arithmetic, on the intensities `i` of the view (row by row).
+void expected_trace(const RandomLight &t, std::vector<uint16_t> &i, int x, int y, int64_t slope) {
+    int64_t level = t.at(x, y).z;
+    for (; x < t.view->w && y < t.view->h; ++x, ++y) {
+        const int64_t z = t.at(x, y).z;
+        level += slope;
+        if (level <= z) {
+            level = z;
+        } else {
+            uint16_t &v = i[static_cast<size_t>(y * t.view->w + x)];
+            const uint64_t d = static_cast<uint64_t>(level - z);
+            v = static_cast<uint16_t>((v * 8192 / (8192 + d) + v * 128 / (128 + d)) >> 1);
+        }
+    }
+}
+
+std::vector<uint16_t> intensities(const RandomLight &t) {
+    std::vector<uint16_t> i;
+    for (int y = 0; y < t.view->h; ++y)
+        for (int x = 0; x < t.view->w; ++x) i.push_back(t.at(x, y).i);
+    return i;
+}
+
+TEST(CastShadows, MatchesTheRuleOnRandomSurfaces) {
+    RandomLight t;
+    int round = 0;
+    for (float elevation : kElevations)
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            SCOPED_TRACE(::testing::Message() << "elevation " << elevation);
+            t.fill(round++);
+            std::vector<uint16_t> expected = intensities(t);
+            if (!(elevation >= 90.0f)) {  // NaN casts shadows as 0 degrees
+                const int64_t slope = kelvaron::trunc_to_int(
+                    256.0 * std::tan(static_cast<double>(elevation + elevation) * std::numbers::pi /
+                                     -360.0));
+                for (int y = 0; y < t.view->h; ++y) expected_trace(t, expected, 0, y, slope);
+                for (int x = 1; x < t.view->w; ++x) expected_trace(t, expected, x, 0, slope);
+            }
+            expect_intensities(
+                t, [&](Surface *s) { cast_shadows(s, elevation); }, expected);
+        }
+}
+
+TEST(CastShadows, TraceMatchesTheRuleForAnySlope) {
+    const int slopes[] = {0,
+                          -1,
+                          1,
+                          -255,
+                          255,
+                          -14666,
+                          14666,
+                          -65536,
+                          65536,
+                          1 << 29,
+                          1 << 30,
+                          -(1 << 30),
+                          INT_MAX,
+                          INT_MIN,
+                          777777,
+                          -777777,
+                          (1 << 30) - 1,
+                          1 - (1 << 30),
+                          (1 << 30) + 1};
+    RandomLight t;
+    int round = 0;
+    for (int slope : slopes) {
+        SCOPED_TRACE(::testing::Message() << "slope " << slope);
+        t.fill(round++);
+        const int x = static_cast<int>(t.rng() % 40), y = static_cast<int>(t.rng() % 30);
+        std::vector<uint16_t> expected = intensities(t);
+        expected_trace(t, expected, x, y, slope);
+        expect_intensities(
+            t, [&](Surface *s) { shadow_trace(s, x, y, slope); }, expected);
     }
 }
 

@@ -1,0 +1,18 @@
+// Runs of random numbers with one bound, drawn ahead in a batch: for passes that make many draws
+// in a row with the same n (a terrain level), so the draws can be generated side by side.
+#ifndef KELVARON_RANDOM_BATCH_H
+#define KELVARON_RANDOM_BATCH_H
+
+#include <cstdint>
+
+#include "pixels/surface.h"
+
+namespace kelvaron {
+
+// Writes to out[0 .. count - 1] exactly the numbers that count calls of random_below(context, n)
+// would return, and leaves the context as those calls would.
+void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
+
+}  // namespace kelvaron
+
+#endif
