@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "pixels/convert.h"
+#include "pixels/pixel_words.h"
 #include "shapes/shapes.h"
 
 namespace {
 
+using kelvaron::load_words;
+using kelvaron::PixelWords;
+using kelvaron::store_words;
 using kelvaron::trunc_to_int;
 
 // The whole pixels [begin, end) along one axis. size() is 0 when end <= begin, and never
@@ -60,32 +63,6 @@ void run_row(Pipeline *pipeline, Surface *surface, int x0, int y, int n) {
     run_stage(pipeline, 0, surface->context->span_a, surface_pixel(surface, x0, y), n);
 }
 
-// A run pixel as one 64-bit word, so that a loop writing some of its channels reads and writes
-// whole pixels and vectorises.
-INLINED inline uint64_t word_of(const Pixel &p) {
-    uint64_t word;
-    std::memcpy(&word, &p, sizeof word);
-    return word;
-}
-
-// The word bits of a run pixel's r, g and b, its a and i, and a z of 1.
-struct RunBits {
-    uint64_t colour;  // r, g and b of the colour source
-    uint64_t kept;    // a and i, which the shapes leave as they are
-    uint64_t z_one;
-
-    explicit RunBits(const Pixel &source) {
-        Pixel colour{}, kept{}, z_one{};
-        copy_colour(colour, source);
-        kept.a = 0xff;
-        kept.i = 0xffff;
-        z_one.z = 1;
-        this->colour = word_of(colour);
-        this->kept = word_of(kept);
-        this->z_one = word_of(z_one);
-    }
-};
-
 // Column numbers as floats. Below 2^24 a float counter that starts at a whole number and grows
 // by 1.0 holds exactly the column's number, so the number converted serves and the loop carries
 // nothing from pixel to pixel; beyond that the counter stops growing exactly and is followed step
@@ -93,16 +70,19 @@ struct RunBits {
 constexpr int exact_float_columns = 1 << 24;
 
 // Sets r, g, b and z of the run's n pixels, the first at column x0 of a row dy2 away (squared)
-// from the centre at cx: z is height(squared distance).
+// from the centre at cx: r, g and b from the colour, z as height(squared distance). Each pixel is
+// read and written whole, a and i as they were, so that the loop vectorises.
 template <typename Profile>
-INLINED inline void fill_run(Pixel *run, int x0, int n, float cx, float dy2, const RunBits &bits,
+INLINED inline void fill_run(Pixel *run, int x0, int n, float cx, float dy2, const Pixel &colour,
                              Profile height) {
     const auto fill = [&](auto column) INLINED {
         for (int j = 0; j < n; ++j) {
             const float fx = column(j);
-            const uint64_t z = height((fx - cx) * (fx - cx) + dy2);
-            const uint64_t word = (word_of(run[j]) & bits.kept) | bits.colour | z * bits.z_one;
-            std::memcpy(&run[j], &word, sizeof word);
+            const uint32_t z = height((fx - cx) * (fx - cx) + dy2);
+            PixelWords words = load_words(run[j]);
+            words.set_rgb(colour.r, colour.g, colour.b);
+            words.light = words.intensity() | z << 16;
+            store_words(run[j], words);
         }
     };
     if (x0 + n <= exact_float_columns) {
@@ -124,7 +104,6 @@ template <typename Profile>
 INLINED inline void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
                                const Pixel &colour, Profile height) {
     Pixel *run = surface->context->span_a;
-    const RunBits bits(colour);
     const Extent rows = clipped_extent(cy - r, cy + r, surface->h);
     float fy = static_cast<float>(rows.begin);
     for (int y = rows.begin; y < rows.end; ++y, fy += 1.0f) {
@@ -135,7 +114,7 @@ INLINED inline void draw_round(Pipeline *pipeline, Surface *surface, float cx, f
         const Extent columns = clipped_extent(cx - half, cx + half, surface->w);
         const int n = columns.size();
         if (n == 0) continue;  // an empty row never reaches the pipeline
-        fill_run(run, columns.begin, n, cx, dy2, bits, height);
+        fill_run(run, columns.begin, n, cx, dy2, colour, height);
         run_row(pipeline, surface, columns.begin, y, n);
     }
 }
