@@ -1,11 +1,13 @@
 // The random scene and each shape alone, drawn through the default pipeline onto a 321 x 241
 // landscape (the demo's surface at its default screen size). The scene is also compared with the
-// default chain alone over as many pixels, in whole 320-pixel rows, measured in the same run.
+// default chain alone over as many pixels, in whole 320-pixel rows, measured in the same run, and
+// each profiled shape with the disc of its size.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 
+#include "compare.h"
 #include "shapes/shapes.h"
 #include "terrain/terrain.h"
 
@@ -174,5 +176,18 @@ BENCHMARK_CAPTURE(BM_Shape, paraboloid, paraboloid40)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Shape, dome, dome40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A round shape against the disc of the same centre and radius, which hands the pipeline the same
+// runs with no height profile to compute: the ratio is what the profile adds.
+void BM_Profile(benchmark::State &state, ShapeDraw draw) {
+    Landscape land;
+    const Tally pixels = tally_pixels(land, [&](Pipeline *p) { draw(p, land.target); });
+    compare_with_baseline(
+        state, static_cast<double>(pixels.handed), [&] { draw(land.pipeline, land.target); },
+        [&] { disc40(land.pipeline, land.target); });
+}
+BENCHMARK_CAPTURE(BM_Profile, cone, cone40)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Profile, paraboloid, paraboloid40)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Profile, dome, dome40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

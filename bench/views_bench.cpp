@@ -89,9 +89,10 @@ void BM_ViewIntensityColours(benchmark::State &state) {
     flat_view_bench(state, view_intensity_colours);
 }
 
-// The perspective view at the given size and tilt against view_flat of the same scene.
+// The perspective view at the given size, tilt and display depth against view_flat of the same
+// scene on the same display (on 32 bits that flat view goes pixel by pixel).
 void BM_ViewPerspective(benchmark::State &state) {
-    Scene scene(int(state.range(0)), int(state.range(1)));
+    Scene scene(int(state.range(0)), int(state.range(1)), int(state.range(3)));
     const float tilt = float(state.range(2));
     compare_with_baseline(
         state, scene.pixels(), [&] { view_perspective(scene.source(), scene.display(), tilt); },
@@ -112,9 +113,10 @@ BENCHMARK(BM_ViewProfiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewHeightColours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewIntensityColours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewPerspective)
-    ->ArgNames({"w", "h", "tilt"})
-    ->ArgsProduct({{320}, {240}, {15, 45, 89}})
-    ->ArgsProduct({{1920}, {1080}, {15, 45, 89}})
+    ->ArgNames({"w", "h", "tilt", "bits"})
+    ->ArgsProduct({{320}, {240}, {15, 45, 89}, {24}})
+    ->ArgsProduct({{1920}, {1080}, {15, 45, 89}, {24}})
+    ->ArgsProduct({{320}, {240}, {45}, {32}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewFlatFullHd)->Unit(benchmark::kMicrosecond);
 

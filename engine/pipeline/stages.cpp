@@ -14,6 +14,16 @@
 
 namespace {
 
+using kelvaron::load_colour;
+using kelvaron::load_light;
+using kelvaron::store_colour;
+using kelvaron::store_light;
+
+// Channel copies are word merges: r, g, b are the colour word less its alpha byte, z the light
+// word's high half.
+constexpr uint32_t kAlphaByte = 0xff000000u;
+constexpr uint32_t kLowHalf = 0x0000ffffu;
+
 template <typename Rule>
 inline void for_each_pixel(Pipeline *p, int k, const Pixel *s, Pixel *d, int n, Rule rule) {
     Pixel *w = p->cursor;
@@ -103,7 +113,9 @@ extern "C" {
 
 // Height operation: the new height goes to the working pixel.
 STAGE(stage_z_copy) {
-    for_each_pixel(p, k, s, d, n, [](const Pixel &s, Pixel &, Pixel &w) { w.z = s.z; });
+    for_each_pixel(p, k, s, d, n, [](const Pixel &s, Pixel &, Pixel &w) {
+        store_light(w, (load_light(w) & kLowHalf) | (load_light(s) & ~kLowHalf));
+    });
 }
 STAGE(stage_z_add) {
     for_each_pixel(p, k, s, d, n,
@@ -129,9 +141,7 @@ STAGE(stage_ztest_below) {
 
 STAGE(stage_rgb_copy) {
     for_each_pixel(p, k, s, d, n, [](const Pixel &s, Pixel &, Pixel &w) {
-        w.r = s.r;
-        w.g = s.g;
-        w.b = s.b;
+        store_colour(w, (load_colour(w) & kAlphaByte) | (load_colour(s) & ~kAlphaByte));
     });
 }
 
@@ -217,7 +227,8 @@ STAGE(stage_end) {
 STAGE(stage_z_write) {
     (void)k, (void)s;
     const Pixel *w = p->cursor;
-    for (int j = 0; j < n; ++j) d[j].z = w[j].z;
+    for (int j = 0; j < n; ++j)
+        store_light(d[j], (load_light(d[j]) & kLowHalf) | (load_light(w[j]) & ~kLowHalf));
 }
 
 }  // extern "C"

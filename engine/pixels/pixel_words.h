@@ -38,6 +38,20 @@ inline PixelWords load_words(const Pixel &pixel) {
     return words;
 }
 
+// One of the two words alone: r, g, b, a (colour) or i, z (light).
+inline uint32_t load_colour(const Pixel &pixel) {
+    return load_words(pixel).colour;
+}
+inline uint32_t load_light(const Pixel &pixel) {
+    return load_words(pixel).light;
+}
+inline void store_colour(Pixel &pixel, uint32_t colour) {
+    std::memcpy(&pixel, &colour, 4);
+}
+inline void store_light(Pixel &pixel, uint32_t light) {
+    std::memcpy(reinterpret_cast<char *>(&pixel) + 4, &light, 4);
+}
+
 inline void store_words(Pixel &pixel, const PixelWords &words) {
     auto *bytes = reinterpret_cast<char *>(&pixel);
     std::memcpy(bytes, &words.colour, 4);

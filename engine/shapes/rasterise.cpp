@@ -10,10 +10,14 @@
 #include <cstdint>
 
 #include "pixels/convert.h"
+#include "pixels/pixel_words.h"
 #include "shapes/shapes.h"
 
 namespace {
 
+using kelvaron::load_words;
+using kelvaron::PixelWords;
+using kelvaron::store_words;
 using kelvaron::trunc_to_int;
 
 // The whole pixels [begin, end) along one axis. size() is 0 when end <= begin, and never
@@ -36,8 +40,22 @@ void copy_colour(Pixel &run_pixel, const Pixel &colour) {
     run_pixel.b = colour.b;
 }
 
-uint16_t height_from(double v) {
-    return static_cast<uint16_t>(clamp_height(trunc_to_int(v)));
+// Functions and lambdas of the per-pixel loops go into the round shapes' bodies, which are built
+// for several processors; a call left outside would run the loop on the processor's defaults.
+#define INLINED __attribute__((always_inline))
+
+// sqrtf, as the builtin: std::sqrt for floats is a function of its own, compiled for the default
+// processor, and would stay a call in the loops.
+INLINED inline float root(float v) {
+    return __builtin_sqrtf(v);
+}
+
+// clamp_height(trunc_to_int(v)) as a choice between values rather than branches, so that the
+// profile loops vectorise: NaN and everything below 1 give 0, 65535 and above give 65535.
+template <typename Real>
+INLINED inline uint16_t height_from(Real v) {
+    const Real above_zero = v > Real(0) ? v : Real(0);  // NaN fails the test
+    return static_cast<uint16_t>(above_zero < Real(65535) ? above_zero : Real(65535));
 }
 
 // Hands the first n pixels of span_a to the pipeline as the run that starts at (x0, y).
@@ -45,12 +63,46 @@ void run_row(Pipeline *pipeline, Surface *surface, int x0, int y, int n) {
     run_stage(pipeline, 0, surface->context->span_a, surface_pixel(surface, x0, y), n);
 }
 
+// Column numbers as floats. Below 2^24 a float counter that starts at a whole number and grows
+// by 1.0 holds exactly the column's number, so the number converted serves and the loop carries
+// nothing from pixel to pixel; beyond that the counter stops growing exactly and is followed step
+// by step.
+constexpr int exact_float_columns = 1 << 24;
+
+// Sets r, g, b and z of the run's n pixels, the first at column x0 of a row dy2 away (squared)
+// from the centre at cx: r, g and b from the colour, z as height(squared distance). Each pixel is
+// read and written whole, a and i as they were, so that the loop vectorises.
+template <typename Profile>
+INLINED inline void fill_run(Pixel *run, int x0, int n, float cx, float dy2, const Pixel &colour,
+                             Profile height) {
+    const auto fill = [&](auto column) INLINED {
+        for (int j = 0; j < n; ++j) {
+            const float fx = column(j);
+            const uint32_t z = height((fx - cx) * (fx - cx) + dy2);
+            PixelWords words = load_words(run[j]);
+            words.set_rgb(colour.r, colour.g, colour.b);
+            words.light = words.intensity() | z << 16;
+            store_words(run[j], words);
+        }
+    };
+    if (x0 + n <= exact_float_columns) {
+        fill([x0](int j) INLINED { return static_cast<float>(x0 + j); });
+    } else {
+        float counter = static_cast<float>(x0);
+        fill([&counter](int) INLINED {
+            const float fx = counter;
+            counter += 1.0f;
+            return fx;
+        });
+    }
+}
+
 // The row walker of every round shape: each row's run spans the circle's chord on that row, and
 // height(dist2) gives a pixel's z from its squared distance to the centre. Only the profile
 // differs between the shapes.
 template <typename Profile>
-void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
-                const Pixel &colour, Profile height) {
+INLINED inline void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
+                               const Pixel &colour, Profile height) {
     Pixel *run = surface->context->span_a;
     const Extent rows = clipped_extent(cy - r, cy + r, surface->h);
     float fy = static_cast<float>(rows.begin);
@@ -62,11 +114,7 @@ void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float 
         const Extent columns = clipped_extent(cx - half, cx + half, surface->w);
         const int n = columns.size();
         if (n == 0) continue;  // an empty row never reaches the pipeline
-        float fx = static_cast<float>(columns.begin);
-        for (int j = 0; j < n; ++j, fx += 1.0f) {
-            copy_colour(run[j], colour);
-            run[j].z = height((fx - cx) * (fx - cx) + dy2);
-        }
+        fill_run(run, columns.begin, n, cx, dy2, colour, height);
         run_row(pipeline, surface, columns.begin, y, n);
     }
 }
@@ -95,28 +143,33 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
     }
 }
 
-void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-               const Pixel *colour) {
+// The round shapes, built for the vector units at hand: their profile loops take a square root
+// or two per pixel. Built with -fno-math-errno (the engine never reads errno) the roots become
+// vector instructions, which round exactly as sqrtf does.
+#define ROUND_SHAPE __attribute__((target_clones("avx512f", "avx2", "default")))
+
+ROUND_SHAPE void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
+                           const Pixel *colour) {
     const uint16_t base = colour->z;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [base](float) { return base; });
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [base](float) INLINED { return base; });
 }
 
 // Falls linearly from base + height (in z steps) at the centre to base at the rim.
-void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius, float height,
-               const Pixel *colour) {
+ROUND_SHAPE void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
+                           float height, const Pixel *colour) {
     const float peak = static_cast<float>(colour->z) + height;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) {
-        const float d = std::sqrt(dist2);
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED {
+        const float d = root(dist2);
         return height_from(peak - (height * d) / radius);
     });
 }
 
 // Rises as 1 - d²/r² to 256 × height above base at the centre.
-void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-                     float height, const Pixel *colour) {
+ROUND_SHAPE void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy,
+                                 float radius, float height, const Pixel *colour) {
     const double base = colour->z;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) {
-        const float d = std::sqrt(dist2);
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED {
+        const float d = root(dist2);
         const float q = radius - (d * d) / radius;
         const float rise = q * height / radius;
         return height_from(static_cast<double>(rise) * 256.0 + base);
@@ -125,15 +178,18 @@ void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy, f
 
 // A half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends reach
 // beyond the rim, the root has no value and the pixel's height is 0, not base.
-void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius, float height,
-               const Pixel *colour) {
+ROUND_SHAPE void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
+                           float height, const Pixel *colour) {
     const float base = colour->z;
     const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);
     const float r2 = radius * radius;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) -> uint16_t {
-        const float d = std::sqrt(dist2);
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED -> uint16_t {
+        const float d = root(dist2);
         const float under_root = r2 - d * d;
-        if (under_root < 0.0f) return 0;
-        return height_from(std::sqrt(under_root) * k + base);
+        // The root is taken, and thrown away, where its argument is negative too, as a vector
+        // does; of 0 there, since a negative argument would make a scalar root report an error.
+        const bool beyond_rim = under_root < 0.0f;
+        const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
+        return beyond_rim ? uint16_t{0} : z;
     });
 }

@@ -1,7 +1,9 @@
 // The tilted landscape. Surface rows are drawn near to far as vertical spans, one per Pixel that
 // rises above everything drawn so far in its display column; the column tops that record how far
 // up each column is painted live in the Surface's spare last row, so the view allocates nothing.
-// Vertical positions are display rows with 8 fraction bits.
+// Vertical positions are display rows with 8 fraction bits. Displays at least a strip wide are
+// drawn sixteen columns at a time (landscape_strips); narrower ones, and any whose channels share
+// a byte, span by span as described here.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "pixels/convert.h"
 #include "views/display.h"
+#include "views/landscape_strips.h"
 #include "views/views.h"
 
 namespace kelvaron::views {
@@ -63,15 +66,18 @@ float tilt_radians(float tilt) {
     return static_cast<float>(static_cast<double>(tilt + tilt) * 3.141592653589793 / 360.0);
 }
 
+// Whether the red, green and blue bytes of a display pixel are three different bytes, as the
+// strips' packed display words need.
+bool distinct(const ChannelOffsets &o) {
+    return o.red != o.green && o.red != o.blue && o.green != o.blue;
+}
+
 // The view proper, on a Surface at least as large as the display.
 template <int Bpp>
 void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     const int w = canvas.w;
     const int32_t base = (canvas.h - 1) * 256;  // top of the display's bottom row
-
-    // Every column starts painted up to one row below the display.
-    ColumnTops tops(surface_pixel(source, 0, source->h - 1));
-    for (int x = 0; x < w; ++x) tops.set(x, base + 256);
+    auto *tops_row = surface_pixel(source, 0, source->h - 1);
 
     // The nearest row drawn is the display's bottom row, or the one above it when the Surface's
     // last row (holding the column tops) is that row. Its Pixels are blackened to form the
@@ -82,15 +88,23 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
         for (int x = 0; x < w; ++x) nearest[x].i = 0;
     }
 
-    const uint32_t sin16 = trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0);
-    const uint32_t cos16 = trunc_to_u32(std::cos(static_cast<double>(theta)) * 65536.0);
+    const Projection projection{start, trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0),
+                                trunc_to_u32(std::cos(static_cast<double>(theta)) * 65536.0)};
+    if (w >= strip_width && distinct(canvas.offsets)) {  // the same picture, sooner
+        draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row));
+        return;
+    }
+
+    // Every column starts painted up to one row below the display.
+    ColumnTops tops(tops_row);
+    for (int x = 0; x < w; ++x) tops.set(x, base + 256);
 
     // acc: how far the current row lies above the nearest one before heights, 16 fraction bits.
     uint32_t acc = 0;
-    for (int row = start; row >= 0; --row, acc += sin16) {
+    for (int row = start; row >= 0; --row, acc += projection.sin16) {
         const Pixel *pixels = surface_pixel(source, 0, row);
         for (int x = 0; x < w; ++x) {
-            const uint32_t hz = (uint32_t{pixels[x].z} * cos16) >> 8;
+            const uint32_t hz = (uint32_t{pixels[x].z} * projection.cos16) >> 8;
             const int32_t y = base - static_cast<int32_t>((hz + acc) >> 8);
             const int32_t top = tops[x];
             if (y < top) {

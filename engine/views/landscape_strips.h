@@ -1,0 +1,47 @@
+// The perspective view's drawing loop for displays at least one strip wide: sixteen display
+// columns drawn side by side, one Surface row at a time, with every column's state (its top and
+// the colour of the display row it has reached) held in vector lanes.
+#ifndef KELVARON_VIEWS_LANDSCAPE_STRIPS_H
+#define KELVARON_VIEWS_LANDSCAPE_STRIPS_H
+
+#include <cstdint>
+
+#include "pixels/surface.h"
+#include "views/display.h"
+
+namespace kelvaron::views {
+
+// Display columns drawn together.
+constexpr int strip_width = 16;
+
+// How Surface rows project onto the display; the same for every column.
+struct Projection {
+    int start;       // the nearest Surface row, drawn first; rows start down to 0 are drawn
+    uint32_t sin16;  // display rows a Surface row step rises, 16 fraction bits
+    uint32_t cos16;  // display rows a height of 256 rises, 16 fraction bits
+};
+
+// The instruction sets the strips are built for, best first. The best one the processor runs
+// draws; the others are there to be compared with it.
+enum class StripBuild { avx512, avx2, portable };
+
+// Whether this processor runs the build.
+bool strip_build_runs(StripBuild build);
+
+// Draws the landscape and the sky above it into every column of a display at least strip_width
+// wide, leaving the final column tops in tops (w 32-bit integers, read and written byte-wise).
+// The picture, and the tops, are those of drawing the spans one by one.
+void draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
+                 unsigned char *tops);
+void draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
+                 unsigned char *tops);
+
+// The same with the given build, which the processor must run.
+void draw_strips(StripBuild build, const Surface *source, const Canvas<3> &canvas,
+                 const Projection &projection, unsigned char *tops);
+void draw_strips(StripBuild build, const Surface *source, const Canvas<4> &canvas,
+                 const Projection &projection, unsigned char *tops);
+
+}  // namespace kelvaron::views
+
+#endif

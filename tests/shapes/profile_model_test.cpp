@@ -1,0 +1,143 @@
+// The round shapes against a plain model of them: random centres, radii, heights and bases, on
+// surfaces of several sizes, each run compared pixel for pixel with the model's. The model walks
+// rows and columns with float counters and computes every height one float step at a time, as the
+// shapes are defined; the rasterisers may compute them however they like.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "pixels/convert.h"
+#include "shape_fixture.h"
+
+namespace {
+
+using kelvaron::trunc_to_int;
+
+enum class Shape { disc, cone, paraboloid, dome };
+
+struct Arguments {
+    Shape shape;
+    float cx, cy, radius, height;
+    Pixel colour;
+};
+
+uint16_t clamped(double v) {
+    return static_cast<uint16_t>(clamp_height(trunc_to_int(v)));
+}
+
+// The height of the pixel at squared distance dist2 from the centre.
+uint16_t model_height(const Arguments &a, float dist2) {
+    const float d = std::sqrt(dist2);
+    switch (a.shape) {
+        case Shape::disc:
+            return a.colour.z;
+        case Shape::cone: {
+            const float peak = static_cast<float>(a.colour.z) + a.height;
+            return clamped(peak - (a.height * d) / a.radius);
+        }
+        case Shape::paraboloid: {
+            const float q = a.radius - (d * d) / a.radius;
+            const float rise = q * a.height / a.radius;
+            return clamped(static_cast<double>(rise) * 256.0 + static_cast<double>(a.colour.z));
+        }
+        case Shape::dome: {
+            const float k = static_cast<float>(static_cast<double>(a.height) * 256.0 / a.radius);
+            const float under_root = a.radius * a.radius - d * d;
+            if (under_root < 0.0f) return 0;
+            return clamped(std::sqrt(under_root) * k + static_cast<float>(a.colour.z));
+        }
+    }
+    return 0;
+}
+
+// The runs the shape hands to the pipeline, each pixel's a and i taken from the span as it was.
+std::vector<RecordedRun> model_runs(const Arguments &a, int w, int h, const Pixel *span) {
+    std::vector<RecordedRun> runs;
+    const int y0 = std::max(trunc_to_int(a.cy - a.radius), 0);
+    const int y1 = std::min(trunc_to_int(a.cy + a.radius), h);
+    float fy = static_cast<float>(y0);
+    for (int y = y0; y < y1; ++y, fy += 1.0f) {
+        const float dy2 = (fy - a.cy) * (fy - a.cy);
+        const float half = std::sqrt(a.radius * a.radius - dy2);
+        const int x0 = std::max(trunc_to_int(a.cx - half), 0);
+        const int x1 = std::min(trunc_to_int(a.cx + half), w);
+        if (x1 <= x0) continue;
+        RecordedRun run{x0, y, {}};
+        float fx = static_cast<float>(x0);
+        for (int j = 0; j < x1 - x0; ++j, fx += 1.0f) {
+            Pixel p = span[j];
+            p.r = a.colour.r;
+            p.g = a.colour.g;
+            p.b = a.colour.b;
+            p.z = model_height(a, (fx - a.cx) * (fx - a.cx) + dy2);
+            run.pixels.push_back(p);
+        }
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+void draw(Pipeline *p, Surface *s, const Arguments &a) {
+    switch (a.shape) {
+        case Shape::disc:
+            return draw_disc(p, s, a.cx, a.cy, a.radius, &a.colour);
+        case Shape::cone:
+            return draw_cone(p, s, a.cx, a.cy, a.radius, a.height, &a.colour);
+        case Shape::paraboloid:
+            return draw_paraboloid(p, s, a.cx, a.cy, a.radius, a.height, &a.colour);
+        case Shape::dome:
+            return draw_dome(p, s, a.cx, a.cy, a.radius, a.height, &a.colour);
+    }
+}
+
+// Centres in and around the surface, fractional or whole; radii from below a pixel to beyond
+// the surface; heights that stay inside the height range and ones that leave it either way.
+Arguments random_arguments(std::mt19937 &rng, Shape shape, int w, int h) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto coordinate = [&](int size) {
+        const float c = (unit(rng) * 1.6f - 0.3f) * static_cast<float>(size);
+        return rng() % 4 == 0 ? std::round(c) : c;
+    };
+    Arguments a{shape, coordinate(w), coordinate(h), 0.0f, 0.0f, {}};
+    a.radius = rng() % 8 == 0 ? unit(rng) * 2.0f : unit(rng) * 0.7f * static_cast<float>(w);
+    if (rng() % 4 == 0) a.radius = std::round(a.radius);
+    const float range = shape == Shape::cone ? 70000.0f : 300.0f;
+    a.height = (unit(rng) * 1.2f - 0.1f) * range;
+    a.colour = Pixel{uint8_t(rng()),
+                     uint8_t(rng()),
+                     uint8_t(rng()),
+                     0,
+                     0,
+                     uint16_t(rng() % 4 == 0 ? 65535 - rng() % 100 : rng() % 65536)};
+    return a;
+}
+
+TEST_F(ShapeTest, RoundShapesMatchTheModelOnRandomArguments) {
+    std::mt19937 rng(7041);
+    const int sizes[][2] = {{100, 100}, {321, 241}, {37, 9}, {1, 50}};
+    for (const auto &size : sizes) {
+        use_surface(size[0], size[1]);
+        // Leftovers of other users of the span, which the shapes must carry through.
+        for (int j = 0; j < context->capacity; ++j) {
+            context->span_a[j].a = uint8_t(rng());
+            context->span_a[j].i = uint16_t(rng());
+        }
+        const std::vector<Pixel> span(context->span_a, context->span_a + context->capacity);
+        for (int k = 0; k < 200; ++k) {
+            const Shape shape = static_cast<Shape>(k % 4);
+            const Arguments a = random_arguments(rng, shape, size[0], size[1]);
+            SCOPED_TRACE(testing::Message()
+                         << size[0] << " x " << size[1] << ", shape " << k % 4 << " at " << a.cx
+                         << ", " << a.cy << " radius " << a.radius << " height " << a.height
+                         << " base " << a.colour.z);
+            runs.clear();
+            draw(&recorder, surface, a);
+            // Every run is built afresh from the same span, so each model run starts from it.
+            ASSERT_EQ(runs, model_runs(a, size[0], size[1], span.data()));
+            std::copy(span.begin(), span.end(), context->span_a);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The perspective view against a plain model of it: random landscapes, sizes, tilts and display
+// formats, compared byte for byte in the display and in the Surface. The model draws one span at
+// a time, exactly as the view is defined; the view itself may draw however it likes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "view_fixture.h"
+#include "views/display.h"
+#include "views/landscape_strips.h"
+
+namespace view_test {
+namespace {
+
+// A display as bytes, with the layout the view reads from the SDL surface.
+struct ModelDisplay {
+    std::vector<uint8_t> bytes;
+    int w, h, pitch, bpp;
+    int offsets[3];  // red, green, blue
+
+    explicit ModelDisplay(const SDL_Surface *d)
+        : bytes(display_bytes(d)),
+          w(d->w),
+          h(d->h),
+          pitch(d->pitch),
+          bpp(d->format->BytesPerPixel),
+          offsets{d->format->Rshift / 8, d->format->Gshift / 8, d->format->Bshift / 8} {}
+
+    uint8_t *at(int x, int y) { return bytes.data() + y * pitch + x * bpp; }
+};
+
+// One column span: fill from top >> 8 to the row above bottom >> 8, then blend the bottom row
+// with weights frac and 255 - frac unless it is the display's last row.
+void model_span(ModelDisplay &d, const Pixel &p, int x, int32_t top, int32_t bottom) {
+    const uint8_t colour[3] = {shade_channel(p.r, p.i), shade_channel(p.g, p.i),
+                               shade_channel(p.b, p.i)};
+    const int first = top >> 8, last = bottom >> 8;
+    const uint32_t frac = bottom & 0xff;
+    for (int y = first; y < last; ++y) {
+        for (int c = 0; c < 3; ++c) d.at(x, y)[d.offsets[c]] = colour[c];
+    }
+    if (last + 1 < d.h) {
+        for (int c = 0; c < 3; ++c) {
+            uint8_t &old = d.at(x, last)[d.offsets[c]];
+            old = static_cast<uint8_t>((colour[c] * frac + old * (255 - frac)) >> 8);
+        }
+    }
+}
+
+// sin16 and cos16 of the tilt: 16 fraction bits, truncated, negatives 0.
+std::pair<uint32_t, uint32_t> model_sin_cos(float tilt) {
+    const float theta =
+        static_cast<float>(static_cast<double>(tilt + tilt) * 3.141592653589793 / 360.0);
+    const double s = std::sin(static_cast<double>(theta)) * 65536.0;
+    const double c = std::cos(static_cast<double>(theta)) * 65536.0;
+    return {s > 0 ? static_cast<uint32_t>(s) : 0, c > 0 ? static_cast<uint32_t>(c) : 0};
+}
+
+// The view on a copy of the Surface's memory, with the column tops read and written as 32-bit
+// integers in the bytes of its last row.
+void model_perspective(std::vector<Pixel> &pixels, int pitch, int surface_h, ModelDisplay &d,
+                       float tilt) {
+    auto *tops = reinterpret_cast<uint8_t *>(&pixels[std::size_t(surface_h - 1) * pitch]);
+    const auto top_of = [&](int x) {
+        int32_t t;
+        std::memcpy(&t, tops + 4 * x, 4);
+        return t;
+    };
+    const auto set_top = [&](int x, int32_t t) { std::memcpy(tops + 4 * x, &t, 4); };
+    const int W = d.w - 1, H = d.h - 1, base = H * 256;
+    for (int x = 0; x <= W; ++x) set_top(x, base + 256);
+    const Pixel *row_h = &pixels[std::size_t(H) * pitch];
+    const int start = reinterpret_cast<const uint8_t *>(row_h) == tops ? H - 1 : H;
+    const auto pixel_at = [&](int x, int y) -> Pixel & {
+        return pixels[std::size_t(y) * pitch + x];
+    };
+    if (start >= 0) {
+        for (int x = 0; x <= W; ++x) pixel_at(x, start).i = 0;
+    }
+    const auto [sin16, cos16] = model_sin_cos(tilt);
+    uint32_t acc = 0;
+    for (int row = start; row >= 0; --row) {
+        for (int x = 0; x <= W; ++x) {
+            const Pixel &p = pixel_at(x, row);
+            const uint32_t hz = (uint32_t{p.z} * cos16) >> 8;
+            int32_t y = base - static_cast<int32_t>((hz + acc) >> 8);
+            if (y < top_of(x)) {
+                if (y < 0) y = 0;
+                model_span(d, p, x, y, top_of(x));
+                set_top(x, y);
+            }
+        }
+        acc += sin16;
+    }
+    const Pixel sky = pixel(64, 64, 96, 256, 0);
+    for (int x = 0; x <= W; ++x) model_span(d, sky, x, 0, top_of(x));
+}
+
+// Landscapes of different character: noise over the whole height range, which makes many short
+// spans and many that leave the display; a rough random walk with ridges that hide long stretches
+// behind them; and heights at the two extremes only.
+enum class Ground { noise, ridges, extremes };
+
+Pixel random_pixel(std::mt19937 &rng, uint16_t z) {
+    std::uniform_int_distribution<int> byte(0, 255), intensity(0, 700);
+    // Now and then an intensity far beyond unity, which saturates the colour.
+    const int i = rng() % 16 == 0 ? int(rng() % 65536) : intensity(rng);
+    return Pixel{uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng)),
+                 uint8_t(byte(rng)), uint16_t(i),        z};
+}
+
+void fill_ground(std::vector<Pixel> &pixels, int w, int h, int pitch, Ground ground,
+                 std::mt19937 &rng) {
+    std::vector<int> walk(w, 20000);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int z = 0;
+            switch (ground) {
+                case Ground::noise:
+                    z = int(rng() % 65536);
+                    break;
+                case Ground::ridges:
+                    walk[x] = std::clamp(walk[x] + int(rng() % 4001) - 2000 +
+                                             (x > 0 ? (walk[x - 1] - walk[x]) / 2 : 0),
+                                         0, 65535);
+                    z = walk[x];
+                    break;
+                case Ground::extremes:
+                    z = rng() % 3 == 0 ? 65535 : 0;
+                    break;
+            }
+            pixels[std::size_t(y) * pitch + x] = random_pixel(rng, uint16_t(z));
+        }
+    }
+}
+
+struct Case {
+    int w, h;     // display
+    int extra_w;  // Surface columns beyond the display's
+    int extra_h;  // Surface rows beyond the display's: 0 puts the column tops in row h - 1
+    bool view;    // draw through a view Surface whose pitch exceeds its width
+    Ground ground;
+    float tilt;
+};
+
+std::vector<Case> random_cases(std::mt19937 &rng) {
+    const float tilts[] = {0.0f, 15.0f, 45.0f, 89.0f, 90.0f};
+    const Ground grounds[] = {Ground::noise, Ground::ridges, Ground::extremes};
+    std::vector<Case> cases;
+    for (int k = 0; k < 30; ++k) {
+        // Widths around the view's column groups, from narrow to several groups and a part.
+        const int widths[] = {1, 5, 15, 16, 17, 31, 32, 33, 48, 70};
+        const float tilt =
+            k % 2 ? tilts[k / 2 % 5] : std::uniform_real_distribution<float>(0, 90)(rng);
+        cases.push_back({widths[k % 10], 1 + int(rng() % 60), 1 + int(rng() % 3), int(rng() % 3),
+                         k % 7 == 3, grounds[k % 3], tilt});
+    }
+    return cases;
+}
+
+// A Surface filled for one case: owned, or a view into the top-left part of a wider parent.
+class CaseSurface {
+   public:
+    CaseSurface(const Case &c, const std::vector<Pixel> &pixels)
+        : parent_(c.w + c.extra_w + (c.view ? 7 : 0), c.h + c.extra_h) {
+        Rect part{0, 0, c.w + c.extra_w, c.h + c.extra_h};
+        surface_ = c.view ? surface_create_view(parent_.get(), &part) : parent_.get();
+        if (surface_) std::memcpy(surface_->pixels, pixels.data(), bytes(pixels));
+    }
+    ~CaseSurface() {
+        if (surface_ != parent_.get()) surface_release(surface_);
+    }
+    CaseSurface(const CaseSurface &) = delete;
+    CaseSurface &operator=(const CaseSurface &) = delete;
+
+    Surface *get() const { return surface_; }
+    bool holds(const std::vector<Pixel> &pixels) const {
+        return std::memcmp(surface_->pixels, pixels.data(), bytes(pixels)) == 0;
+    }
+
+   private:
+    static std::size_t bytes(const std::vector<Pixel> &pixels) {
+        return pixels.size() * sizeof(Pixel);
+    }
+
+    OwnedSurface parent_;
+    Surface *surface_;
+};
+
+// The pitch of a case's Surface.
+int case_pitch(const Case &c) {
+    return c.w + c.extra_w + (c.view ? 7 : 0);
+}
+
+// The strips of sixteen columns as one build draws them, on a display wide enough for them:
+// the blackened nearest row and the projection made as the view makes them.
+void draw_with_build(kelvaron::views::StripBuild build, const Case &c, Surface *source,
+                     SDL_Surface *display) {
+    using namespace kelvaron::views;
+    const int start = source->h == c.h ? c.h - 2 : c.h - 1;
+    for (int x = 0; x < c.w && start >= 0; ++x) surface_pixel(source, x, start)->i = 0;
+    const auto [sin16, cos16] = model_sin_cos(c.tilt);
+    const Projection projection{start, sin16, cos16};
+    auto *tops = reinterpret_cast<unsigned char *>(surface_pixel(source, 0, source->h - 1));
+    const auto layout = read_layout(display);
+    ASSERT_TRUE(layout.has_value());
+    with_canvas(display, *layout,
+                [&](const auto &canvas) { draw_strips(build, source, canvas, projection, tops); });
+}
+
+class PerspectiveModel : public testing::TestWithParam<Format> {};
+
+// view_perspective, and on displays of sixteen columns or more every build of its strips that
+// this processor runs, against the model.
+TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
+    using kelvaron::views::StripBuild;
+    std::mt19937 rng(20240611);
+    for (const Case &c : random_cases(rng)) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " + " << c.extra_w << " x "
+                                        << c.extra_h << (c.view ? " view" : "") << ", ground "
+                                        << int(c.ground) << ", tilt " << c.tilt);
+        const int pitch = case_pitch(c), surface_h = c.h + c.extra_h;
+        std::vector<Pixel> pixels(std::size_t(surface_h) * pitch);
+        fill_ground(pixels, c.w + c.extra_w, surface_h, pitch, c.ground, rng);
+        const Display blank = make_display(GetParam(), c.w, c.h);
+        ASSERT_NE(blank, nullptr);
+        ModelDisplay model(blank.get());
+        std::vector<Pixel> model_pixels = pixels;
+        model_perspective(model_pixels, pitch, surface_h, model, c.tilt);
+
+        const auto expect_model = [&](const char *drawn_by, auto draw) {
+            SCOPED_TRACE(drawn_by);
+            const CaseSurface source(c, pixels);
+            ASSERT_NE(source.get(), nullptr);
+            const Display d = make_display(GetParam(), c.w, c.h);
+            draw(source.get(), d.get());
+            EXPECT_EQ(display_bytes(d.get()), model.bytes);
+            EXPECT_TRUE(source.holds(model_pixels));
+        };
+        expect_model("view", [&](Surface *s, SDL_Surface *d) { view_perspective(s, d, c.tilt); });
+        if (c.w < kelvaron::views::strip_width) continue;
+        const std::pair<StripBuild, const char *> builds[] = {
+            {StripBuild::avx512, "AVX-512 strips"},
+            {StripBuild::avx2, "AVX2 strips"},
+            {StripBuild::portable, "portable strips"}};
+        for (const auto &[build, name] : builds) {
+            if (!kelvaron::views::strip_build_runs(build)) continue;
+            expect_model(name, [&, build = build](Surface *s, SDL_Surface *d) {
+                draw_with_build(build, c, s, d);
+            });
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PerspectiveModel, testing::ValuesIn(kFormats), format_name);
+
+}  // namespace
+}  // namespace view_test
