@@ -11,6 +11,7 @@
 
 #include "pipeline/pipeline.h"
 #include "pixels/pixel_words.h"
+#include "pixels/vector_clones.h"
 
 namespace {
 
@@ -105,9 +106,8 @@ inline void write_channel(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {
 
 }  // namespace
 
-#define STAGE(name)                                                         \
-    __attribute__((target_clones("avx512f", "avx2", "default"))) void name( \
-        Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
+#define STAGE(name) \
+    KELVARON_VECTOR_CLONES void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
 
 extern "C" {
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pixels/surface.h"
+#include "pixels/vector_clones.h"
 
 namespace {
 
@@ -62,10 +63,8 @@ bool rows_are_contiguous(const Surface *surface, int x, int w) {
 
 extern "C" {
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void surface_fill(ChannelMask mask,
-                                                                               Surface *surface,
-                                                                               Rect *rect,
-                                                                               const Pixel *value) {
+KELVARON_VECTOR_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect,
+                                         const Pixel *value) {
     Rect whole;
     if (!resolve_rect(rect, whole, surface)) return;
     mask &= CHAN_ALL;

@@ -11,6 +11,7 @@
 
 #include "pixels/convert.h"
 #include "pixels/pixel_words.h"
+#include "pixels/vector_clones.h"
 #include "shapes/shapes.h"
 
 namespace {
@@ -146,17 +147,15 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
 // The round shapes, built for the vector units at hand: their profile loops take a square root
 // or two per pixel. Built with -fno-math-errno (the engine never reads errno) the roots become
 // vector instructions, which round exactly as sqrtf does.
-#define ROUND_SHAPE __attribute__((target_clones("avx512f", "avx2", "default")))
-
-ROUND_SHAPE void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-                           const Pixel *colour) {
+KELVARON_VECTOR_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy,
+                                      float radius, const Pixel *colour) {
     const uint16_t base = colour->z;
     draw_round(pipeline, surface, cx, cy, radius, *colour, [base](float) INLINED { return base; });
 }
 
 // Falls linearly from base + height (in z steps) at the centre to base at the rim.
-ROUND_SHAPE void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-                           float height, const Pixel *colour) {
+KELVARON_VECTOR_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy,
+                                      float radius, float height, const Pixel *colour) {
     const float peak = static_cast<float>(colour->z) + height;
     draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED {
         const float d = root(dist2);
@@ -165,8 +164,9 @@ ROUND_SHAPE void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float
 }
 
 // Rises as 1 - d²/r² to 256 × height above base at the centre.
-ROUND_SHAPE void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy,
-                                 float radius, float height, const Pixel *colour) {
+KELVARON_VECTOR_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx,
+                                            float cy, float radius, float height,
+                                            const Pixel *colour) {
     const double base = colour->z;
     draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED {
         const float d = root(dist2);
@@ -178,8 +178,8 @@ ROUND_SHAPE void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx,
 
 // A half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends reach
 // beyond the rim, the root has no value and the pixel's height is 0, not base.
-ROUND_SHAPE void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-                           float height, const Pixel *colour) {
+KELVARON_VECTOR_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy,
+                                      float radius, float height, const Pixel *colour) {
     const float base = colour->z;
     const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);
     const float r2 = radius * radius;
