@@ -40,7 +40,11 @@ test_with_other_sdl() {
   apt_get install "$other" >/dev/null
   bash scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON \
     -DKELVARON_BENCH=OFF
-  env "${sanitizer_options[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # SDL 2 underneath keeps some allocations to the end (see the suppressions file).
+  env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/app/leak_suppressions.txt" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 
   trap - EXIT
   restore_sdl
@@ -50,14 +54,14 @@ apt_get() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --no-install-recommends "$@"
 }
 
+# The original package goes back in one step with everything the swap removed: on its own, apt
+# would not remove the other package's runtime, which conflicts with the original one's.
 restore_sdl() {
   echo "== restoring $original"
-  apt_get install "$original" >/dev/null
-  local after added removed
-  after=$(installed_packages)
-  added=$(comm -13 <(echo "$packages_before") <(echo "$after"))
-  removed=$(comm -23 <(echo "$packages_before") <(echo "$after"))
-  if [ -n "$removed" ]; then apt_get install $removed >/dev/null; fi
+  local removed added
+  removed=$(comm -23 <(echo "$packages_before") <(installed_packages))
+  apt_get install "$original" $removed >/dev/null
+  added=$(comm -13 <(echo "$packages_before") <(installed_packages))
   if [ -n "$added" ]; then apt_get purge $added >/dev/null; fi
 }
 

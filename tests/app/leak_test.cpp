@@ -46,10 +46,12 @@ TEST(DemoLeaks, HundredFramesLeaveNothingAllocated) {
     const std::string err = std::string(dir) + "/err.txt";
     // The demo keeps its records on main's stack until it exits, so stacks are not taken as
     // roots: an object the demo forgot to release counts as leaked although a record still
-    // points at it. The suppressions cover SDL's and X11's own allocations only.
+    // points at it. The suppressions cover SDL's and X11's own allocations only, and need the
+    // full stacks of the slow unwinder.
     const std::string suppressions = folder_of(__FILE__) + "/leak_suppressions.txt";
     const std::string command = std::string("cd '") + dir +
-                                "' && SDL_VIDEODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 "
+                                "' && SDL_VIDEODRIVER=dummy "
+                                "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 "
                                 "LSAN_OPTIONS=use_stacks=0:suppressions='" +
                                 suppressions + "' '" + kDemo + "' --frames=100 >/dev/null 2>'" +
                                 err + "'";
