@@ -47,6 +47,9 @@ TEST(UnsupportedDisplay, NoViewDrawsIntoIt) {
             const auto surface_before = surface_bytes(source);
             Display display = make_display(format, 4, 3);
             ASSERT_NE(display, nullptr);
+            // The compatibility layer over SDL 2 makes a whole-byte format instead of one it
+            // cannot represent; the views may draw into what SDL reports.
+            if (display->format->Rmask != format.rmask) continue;
             const auto before = display_bytes(display.get());
             view.draw(source.get(), display.get());
             EXPECT_EQ(display_bytes(display.get()), before);

@@ -1,0 +1,88 @@
+// The demo's command line: the fuzzer's bytes split at zero bytes into arguments, read by the
+// handheld's option parser and by the desktop options, then checked as the demo checks them
+// before it opens a display. Whatever the arguments, a command line the checks accept asks for
+// a display and a tile size the demo can use.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "desktop.h"
+#include "fuzz_support.h"
+
+namespace {
+
+FILE *discard = nullptr;
+
+// The parsers echo every option and explain every refusal; the fuzzer has no use for the
+// text. glibc's stdout and stderr are variables that may be reassigned, so the text goes to
+// /dev/null while the demo's code runs and the fuzzer's own reports still reach stderr.
+class Quiet {
+   public:
+    Quiet() : out_(stdout), err_(stderr) { stdout = stderr = discard; }
+    ~Quiet() {
+        stdout = out_;
+        stderr = err_;
+    }
+    Quiet(const Quiet &) = delete;
+    Quiet &operator=(const Quiet &) = delete;
+
+   private:
+    FILE *out_, *err_;
+};
+
+std::vector<std::string> split_arguments(const uint8_t *data, size_t size) {
+    std::vector<std::string> args{"kelvaron"};
+    std::string arg;
+    for (size_t k = 0; k < size && args.size() < 64; ++k) {
+        if (data[k] == 0) {
+            args.push_back(arg);
+            arg.clear();
+        } else {
+            arg.push_back(static_cast<char>(data[k]));
+        }
+    }
+    if (!arg.empty() && args.size() < 64) args.push_back(arg);
+    return args;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    discard = std::fopen("/dev/null", "w");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::vector<std::string> args = split_arguments(data, size);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(args.size());
+
+    AppState state;
+    app_defaults(&state);
+    DesktopOptions desktop;
+    int parsed, checked;
+    {
+        Quiet quiet;
+        app_parse_options(&state, argc, argv.data());
+        parsed = app_parse_desktop_options(&desktop, argc, argv.data());
+        checked = app_check_options(&state);
+    }
+    FUZZ_CHECK(parsed == 0 || parsed == -1);
+    FUZZ_CHECK((state.video_flags & ~(SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN)) == 0);
+    if (checked == 0) {
+        FUZZ_CHECK(state.width >= 1 && state.width <= APP_MAX_DISPLAY_SIZE);
+        FUZZ_CHECK(state.height >= 1 && state.height <= APP_MAX_DISPLAY_SIZE);
+        FUZZ_CHECK(state.tile_size >= 1);
+    } else {
+        FUZZ_CHECK(checked == -1);
+    }
+    if (parsed == 0) {
+        FUZZ_CHECK(desktop.frame_limit >= 0);
+        FUZZ_CHECK(desktop.fixed_dt_ms >= -1 && desktop.fixed_dt_ms <= APP_MAX_FIXED_DT_MS);
+        FUZZ_CHECK(desktop.screenshot == nullptr || desktop.screenshot[0] != '\0');
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build/fuzz and runs each for a bounded time, starting
+# from its committed seed corpus in fuzz/corpus/<target>:
+#   scripts/fuzz.sh [target...]        (default: every target; fuzz/fuzz_views.cpp is "views")
+# KELVARON_FUZZ_SECONDS sets the time per target (default 20). Fails when any target crashes,
+# trips a sanitizer or a check, leaks, or takes more than 10 seconds over one input; the input
+# is then saved in build/fuzz/artifacts. New inputs go to build/fuzz/work, never to fuzz/corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${KELVARON_FUZZ_SECONDS:-20}
+build=build/fuzz
+bash scripts/build.sh "$build" -DKELVARON_FUZZ=ON -DKELVARON_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/fuzz_*.cpp; do
+    name=$(basename "$source" .cpp)
+    targets+=("${name#fuzz_}")
+  done
+fi
+
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+mkdir -p "$build/artifacts"
+status=0
+for target in "${targets[@]}"; do
+  work="$build/work/$target"
+  log="$build/$target.log"
+  rm -rf "$work"
+  mkdir -p "$work"
+  echo "== fuzz $target for ${seconds}s"
+  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="$build/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)
+    echo "$target: $executions executions in ${seconds}s, $coverage"
+  else
+    tail -n 60 "$log"
+    echo "$target FAILED: the log is $log, the input is in $build/artifacts"
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,88 @@
+// Golden digests of the display views, drawn into software display surfaces (no video
+// initialisation needed) of the 24- and 32-bit formats the views support.
+#include <functional>
+
+#include "golden.h"
+#include "views/views.h"
+
+namespace golden {
+namespace {
+
+struct Format {
+    int depth;
+    Uint32 rmask, gmask, bmask;
+};
+
+constexpr Format kFormats[] = {
+    {24, 0xff0000, 0x00ff00, 0x0000ff},
+    {24, 0x0000ff, 0x00ff00, 0xff0000},
+    {32, 0xff0000, 0x00ff00, 0x0000ff},
+};
+
+// A display of one of the formats, every byte set from the inputs so that bytes a view leaves
+// alone (and the blends it makes with what was there) show in the digest.
+DisplayPtr random_display(Inputs &in, int w, int h) {
+    const Format &f = kFormats[in.bits() % std::size(kFormats)];
+    DisplayPtr d(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f.depth, f.rmask, f.gmask, f.bmask, 0));
+    if (d) {
+        auto *bytes = static_cast<uint8_t *>(d->pixels);
+        for (int k = 0; k < d->h * d->pitch; ++k) bytes[k] = static_cast<uint8_t>(in.bits());
+    }
+    return d;
+}
+
+// A power of two up to 256 (the demo's view scales) or, half the time, any value in range.
+int scale(Inputs &in, int lo, int hi) {
+    if (in.one_in(2)) return 1 << in.between(0, 8);
+    return in.between(lo, hi);
+}
+
+struct View {
+    const char *name;
+    uint64_t seed;
+    uint64_t committed;
+    std::function<void(Inputs &, Surface *, SDL_Surface *)> draw;
+};
+
+const View kViews[] = {
+    {"flat view", 0xf1a, 0xa748402829c38795,
+     [](Inputs &, Surface *s, SDL_Surface *d) { view_flat(s, d); }},
+    {"profile view", 0x9f0, 0xb4655e3bbde59136,
+     [](Inputs &in, Surface *s, SDL_Surface *d) { view_profiles(s, d, scale(in, 1, 70)); }},
+    {"height colour view", 0x4c0, 0x7a8cf6c7e4aa0441,
+     [](Inputs &in, Surface *s, SDL_Surface *d) {
+         view_height_colours(s, d, scale(in, -100, 5000));
+     }},
+    {"intensity colour view", 0x1c0, 0x3ecde63144cc1338,
+     [](Inputs &, Surface *s, SDL_Surface *d) { view_intensity_colours(s, d); }},
+    {"perspective view", 0x9e5, 0x001d26e89b0d097f,
+     [](Inputs &in, Surface *s, SDL_Surface *d) {
+         constexpr float kExact[] = {0.0f, 15.0f, 45.0f, 89.99f, 90.0f};
+         const float tilt =
+             in.one_in(4) ? kExact[in.bits() % std::size(kExact)] : in.real_or_extreme(0.0f, 90.0f);
+         view_perspective(s, d, tilt);
+     }},
+};
+
+TEST(Golden, Views) {
+    for (const View &view : kViews) {
+        const uint64_t digest = digest_of(view.seed, [&](Inputs &in, Digest &d) {
+            // Surfaces as large as the display or up to two pixels larger each way, as the demo's
+            // are one larger; heights over rolling ground so the perspective view has hills.
+            const int w = in.between(1, 64), h = in.between(1, 48);
+            const int wider = in.between(0, 2), taller = in.between(0, 2);
+            const SurfacePtr s = make_surface(w + wider, h + taller);
+            randomise(in, s.get());
+            if (in.one_in(2)) rolling_heights(in, s.get());
+            const DisplayPtr display = random_display(in, w, h);
+            ASSERT_NE(display, nullptr);
+            view.draw(in, s.get(), display.get());
+            d.display(display.get());
+            d.surface(s.get());  // the perspective view keeps its column tops in the last row
+        });
+        expect_golden(view.name, digest, view.committed);
+    }
+}
+
+}  // namespace
+}  // namespace golden
