@@ -1,34 +1,11 @@
 // The built program run as a whole process on SDL's dummy display: its output, its exit
 // statuses and its screenshots.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "demo_process.h"
+
 namespace {
-
-#ifdef KELVARON_DEMO_PATH
-constexpr const char *DEMO = KELVARON_DEMO_PATH;
-#else
-constexpr const char *DEMO = nullptr;
-#endif
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // "Average fps: %f\n" and nothing else.
 bool is_average_line(const std::string &out) {
@@ -40,32 +17,8 @@ bool is_average_line(const std::string &out) {
            number.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-class DemoProcess : public testing::Test {
-   protected:
-    void SetUp() override {
-        if (DEMO == nullptr) GTEST_SKIP() << "the demo's path was not compiled in";
-        char pattern[] = "/tmp/kelvaron-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    // Runs the demo in the scratch folder with the given video driver and arguments.
-    Outcome run(const std::string &args, const std::string &driver = "dummy") const {
-        const std::string command = "cd '" + dir + "' && SDL_VIDEODRIVER=" + driver + " '" + DEMO +
-                                    "' " + args + " >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return {status, read_file(dir + "/out.txt"), read_file(dir + "/err.txt")};
-    }
-
-    std::string dir;
-};
-
 TEST_F(DemoProcess, FramesPrintOnlyTheAverageAndEndWithStatusZeroWithoutTheLauncher) {
-    if (access("/usr/gp2x/gp2xmenu", X_OK) == 0) GTEST_SKIP() << "the launcher is installed";
+    if (launcher_installed()) GTEST_SKIP() << "the launcher is installed";
     const Outcome outcome = run("--frames=3");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(is_average_line(outcome.out)) << outcome.out;

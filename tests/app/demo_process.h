@@ -1,0 +1,66 @@
+// The built demo run as a whole process, in a scratch folder of its own that is removed
+// afterwards: its exit status and what it printed.
+#ifndef KELVARON_TESTS_DEMO_PROCESS_H
+#define KELVARON_TESTS_DEMO_PROCESS_H
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#ifdef KELVARON_DEMO_PATH
+inline constexpr const char *kDemo = KELVARON_DEMO_PATH;
+#else
+inline constexpr const char *kDemo = nullptr;
+#endif
+
+inline std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether the handheld's launcher is installed: the demo then replaces its own process with it
+// when it ends, instead of exiting.
+inline bool launcher_installed() {
+    return access("/usr/gp2x/gp2xmenu", X_OK) == 0;
+}
+
+struct Outcome {
+    int status;  // the exit status, or -1 when the process did not exit
+    std::string out, err;
+};
+
+class DemoProcess : public testing::Test {
+   protected:
+    void SetUp() override {
+        if (kDemo == nullptr) GTEST_SKIP() << "the demo's path was not compiled in";
+        char pattern[] = "/tmp/kelvaron-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // Runs the demo in the scratch folder with the given video driver, arguments and further
+    // environment settings ("NAME=value ...").
+    Outcome run(const std::string &args, const std::string &driver = "dummy",
+                const std::string &environment = "") const {
+        const std::string command = "cd '" + dir + "' && SDL_VIDEODRIVER=" + driver + " " +
+                                    environment + " '" + kDemo + "' " + args +
+                                    " >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return {status, read_file(dir + "/out.txt"), read_file(dir + "/err.txt")};
+    }
+
+    std::string dir;
+};
+
+#endif
