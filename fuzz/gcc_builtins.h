@@ -14,30 +14,4 @@
 #define __builtin_cpu_supports(feature) \
     (__builtin_strcmp(feature, "avx2") == 0 && __builtin_cpu_supports("avx2"))
 
-#ifdef __cplusplus
-// GCC's __builtin_shuffle with a mask vector, which clang lacks: lane k of the result is lane
-// mask[k] of a followed by b (of a alone in the one-vector form), the index taken modulo the
-// number of lanes available.
-template <class Vector, class Mask>
-inline Vector kelvaron_shuffle(const Vector &a, const Vector &b, const Mask &mask) {
-    constexpr int lanes = sizeof(Vector) / sizeof(a[0]);
-    Vector out;
-    for (int k = 0; k < lanes; ++k) {
-        const auto i = mask[k] % (2 * lanes);
-        out[k] = i < lanes ? a[i] : b[i - lanes];
-    }
-    return out;
-}
-
-template <class Vector, class Mask>
-inline Vector kelvaron_shuffle(const Vector &a, const Mask &mask) {
-    constexpr int lanes = sizeof(Vector) / sizeof(a[0]);
-    Vector out;
-    for (int k = 0; k < lanes; ++k) out[k] = a[mask[k] % lanes];
-    return out;
-}
-
-#define __builtin_shuffle kelvaron_shuffle
-#endif
-
 #endif

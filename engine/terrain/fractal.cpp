@@ -193,8 +193,8 @@ template <Mean mean>
             load(b, down + x), add_heights(sum, b);
             // The row's left and right neighbours, shifted into place from the pixels already
             // loaded: loading them again would meet the previous group's store.
-            add_heights(sum, __builtin_shuffle(before, here, Words{7, 8, 9, 10, 11, 12, 13, 14}));
-            add_heights(sum, __builtin_shuffle(here, Words{1, 2, 3, 4, 5, 6, 7, 0}));
+            add_heights(sum, __builtin_shufflevector(before, here, 7, 8, 9, 10, 11, 12, 13, 14));
+            add_heights(sum, __builtin_shufflevector(here, here, 1, 2, 3, 4, 5, 6, 7, 0));
         }
         Points four;  // the points' offsets, spread to the even lanes
         std::memcpy(&four, offsets + done, sizeof four);
