@@ -13,8 +13,9 @@
 //
 // A strip steps through the Surface rows near to far with its sixteen columns in vector lanes.
 // The display rows a step finalises differ from column to column; the step writes the band of
-// display rows that covers them all, one display row at a time under a byte mask that leaves
-// alone the columns whose pending row lies above that row.
+// rows that covers them all, one row at a time under a lane mask that leaves alone the columns
+// whose pending row lies above that row. The rows go into a scratch on the stack, sixteen display
+// words to a row, where each is one aligned store; the finished strip is copied into the display.
 #include "views/landscape_strips.h"
 
 #include <algorithm>

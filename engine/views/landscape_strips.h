@@ -14,6 +14,10 @@ namespace kelvaron::views {
 // Display columns drawn together.
 constexpr int strip_width = 16;
 
+// The tallest display the strips draw: they draw into a scratch of strip_rows * strip_width
+// 32-bit words on the stack.
+constexpr int strip_rows = 2048;
+
 // How Surface rows project onto the display; the same for every column.
 struct Projection {
     int start;       // the nearest Surface row, drawn first; rows start down to 0 are drawn
@@ -29,8 +33,8 @@ enum class StripBuild { avx512, avx2, portable };
 bool strip_build_runs(StripBuild build);
 
 // Draws the landscape and the sky above it into every column of a display at least strip_width
-// wide, leaving the final column tops in tops (w 32-bit integers, read and written byte-wise).
-// The picture, and the tops, are those of drawing the spans one by one.
+// wide and at most strip_rows tall, leaving the final column tops in tops (w 32-bit integers, read
+// and written byte-wise). The picture, and the tops, are those of drawing the spans one by one.
 void draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
                  unsigned char *tops);
 void draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,

@@ -2,8 +2,8 @@
 // rises above everything drawn so far in its display column; the column tops that record how far
 // up each column is painted live in the Surface's spare last row, so the view allocates nothing.
 // Vertical positions are display rows with 8 fraction bits. Displays at least a strip wide are
-// drawn sixteen columns at a time (landscape_strips); narrower ones, and any whose channels share
-// a byte, span by span as described here.
+// drawn sixteen columns at a time (landscape_strips); narrower ones, taller ones than the strips
+// take, and any whose channels share a byte, span by span as described here.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -90,7 +90,8 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
 
     const Projection projection{start, trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0),
                                 trunc_to_u32(std::cos(static_cast<double>(theta)) * 65536.0)};
-    if (w >= strip_width && distinct(canvas.offsets)) {  // the same picture, sooner
+    // The same picture, sooner.
+    if (w >= strip_width && canvas.h <= strip_rows && distinct(canvas.offsets)) {
         draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row));
         return;
     }

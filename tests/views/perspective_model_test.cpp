@@ -160,6 +160,10 @@ std::vector<Case> random_cases(std::mt19937 &rng) {
         cases.push_back({widths[k % 10], 1 + int(rng() % 60), 1 + int(rng() % 3), int(rng() % 3),
                          k % 7 == 3, grounds[k % 3], tilt});
     }
+    // The tallest display the column groups draw, and one row taller.
+    using kelvaron::views::strip_rows;
+    cases.push_back({17, strip_rows, 1, 1, false, Ground::ridges, 45.0f});
+    cases.push_back({17, strip_rows + 1, 1, 0, false, Ground::ridges, 45.0f});
     return cases;
 }
 
@@ -243,7 +247,7 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             EXPECT_TRUE(source.holds(model_pixels));
         };
         expect_model("view", [&](Surface *s, SDL_Surface *d) { view_perspective(s, d, c.tilt); });
-        if (c.w < kelvaron::views::strip_width) continue;
+        if (c.w < kelvaron::views::strip_width || c.h > kelvaron::views::strip_rows) continue;
         const std::pair<StripBuild, const char *> builds[] = {
             {StripBuild::avx512, "AVX-512 strips"},
             {StripBuild::avx2, "AVX2 strips"},
