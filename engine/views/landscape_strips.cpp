@@ -22,10 +22,6 @@
 #include <climits>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 // The vectors below never cross a call: every function taking or returning one is inlined into
 // the entry points, so their calling convention, which differs between the builds, never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -56,7 +52,6 @@ struct Colours {
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v4", "avx512vbmi")
 namespace avx512 {
-constexpr bool has_avx512 = true;
 #include "views/landscape_strips.inc"
 }  // namespace avx512
 #pragma GCC pop_options
@@ -64,14 +59,12 @@ constexpr bool has_avx512 = true;
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v3")
 namespace avx2 {
-constexpr bool has_avx512 = false;
 #include "views/landscape_strips.inc"
 }  // namespace avx2
 #pragma GCC pop_options
 #endif
 
 namespace portable {
-constexpr bool has_avx512 = false;
 #include "views/landscape_strips.inc"
 }  // namespace portable
 

@@ -14,9 +14,9 @@ namespace kelvaron::views {
 // Display columns drawn together.
 constexpr int strip_width = 16;
 
-// The tallest display the strips draw: they draw into a scratch of strip_rows * strip_width
-// 32-bit words on the stack.
-constexpr int strip_rows = 2048;
+// The tallest display the strips draw, 4K displays included: they draw into a scratch of
+// strip_rows * strip_width 32-bit words (256 KiB) on the stack.
+constexpr int strip_rows = 4096;
 
 // How Surface rows project onto the display; the same for every column.
 struct Projection {
