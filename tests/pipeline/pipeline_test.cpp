@@ -1,20 +1,12 @@
 // The mode word, its setters and the stage table built from it.
-#include "pipeline/pipeline.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <vector>
 
+#include "pipeline_fixture.h"
+
 namespace {
 
-struct Pipelines : ::testing::Test {
-    RenderContext *context = context_create();
-    Pipeline *p = pipeline_create(context);
-    void TearDown() override {
-        pipeline_release(p);
-        context_release(context);
-    }
+struct Pipelines : PipelineTest {
     std::vector<SpanStage> chain() const { return {p->stages, p->stages + p->stage_count}; }
 };
 

@@ -1,10 +1,8 @@
 // The stages' arithmetic, one pixel at a time, and the height test's splitting of a run.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
 
-#include "pipeline/pipeline.h"
+#include "pipeline_fixture.h"
 
 namespace {
 
@@ -20,13 +18,7 @@ void record(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {
     calls.push_back({k, n, p->cursor - p->context->span_b, s - run_source, d - run_destination});
 }
 
-struct Stages : ::testing::Test {
-    RenderContext *context = context_create();
-    Pipeline *p = pipeline_create(context);
-    void TearDown() override {
-        pipeline_release(p);
-        context_release(context);
-    }
+struct Stages : PipelineTest {
     // Runs one stage on pixel arrays with a recorder as the next stage.
     void run(SpanStage stage, const Pixel *s, Pixel *d, int n) {
         p->stages[0] = stage;
