@@ -50,25 +50,61 @@ void create_engine_objects(AppState *state, RenderContext **context) {
     pipeline_set_flags(state->pipeline, PIPE_BLEND_R | PIPE_BLEND_G | PIPE_BLEND_B | PIPE_Z_WRITE);
 }
 
-// Builds the landscape, with the random scene and the sea bed, into lit while animating
-// (relighting then resets only its intensities) and into terrain otherwise. Reseeding from
-// the phase makes successive builds morph smoothly.
-void regenerate(AppRun *run) {
+// The frame, pass by pass. Each pass decides for itself whether it has work this frame, from the
+// flags the first passes set; app_frame runs them in order, and the handheld benchmark counts
+// each one's instructions through the same table.
+
+void read_controls(AppRun *run) {
     AppState *state = &run->state;
+    run->dt = app_frame_time(run->current_ticks, run->previous_ticks);
+    app_read_desktop_input(state, run->previous_keys);
+    app_read_input(state, run->dt);
+    app_update_camera(state, run->dt);
+    if (state->animate) state->phase = state->phase + static_cast<double>(run->dt);
+}
+
+// The landscape is built into lit while animating (relighting then resets only its
+// intensities) and into terrain otherwise. Reseeding from the phase makes successive builds
+// morph smoothly. The flags change first: no pass of the regeneration reads them.
+void build_terrain(AppRun *run) {
+    AppState *state = &run->state;
+    run->regenerating = state->animate || state->terrain_dirty;
+    if (!run->regenerating) return;
+    state->terrain_dirty = 0;
+    state->relight = 1;
     run->target = state->animate ? state->lit : state->terrain;
     const float balance = static_cast<float>(sin(state->phase) * 0.5 + 0.5);
     context_reseed(run->context, balance);
     terrain_build(run->target, state->terrain_base, state->terrain_amplitude,
                   state->terrain_roughness, state->tile_size);
-    if (state->scene_on) draw_random_scene(state->pipeline, run->target, SCENE_SHAPES);
-    if (state->water_level >= 1.0f) {
-        flatten_water(run->target, kelvaron::trunc_to_int(state->water_level));
-    }
-    state->terrain_dirty = 0;
-    state->relight = 1;
 }
 
-void relight(AppState *state) {
+void draw_scene(AppRun *run) {
+    if (run->regenerating && run->state.scene_on) {
+        draw_random_scene(run->state.pipeline, run->target, SCENE_SHAPES);
+    }
+}
+
+bool has_water(const AppState *state) {
+    return state->water_level >= 1.0f;
+}
+
+int water_level(const AppState *state) {
+    return kelvaron::trunc_to_int(state->water_level);
+}
+
+void flatten_sea_bed(AppRun *run) {
+    if (run->regenerating && has_water(&run->state)) {
+        flatten_water(run->target, water_level(&run->state));
+    }
+}
+
+// Relighting starts from the unlit terrain; the flag is taken here, as no later pass reads it.
+void reset_light(AppRun *run) {
+    AppState *state = &run->state;
+    run->relighting = state->relight;
+    if (!run->relighting) return;
+    state->relight = 0;
     if (state->animate) {
         Pixel unlit{};
         unlit.i = 256;
@@ -76,16 +112,36 @@ void relight(AppState *state) {
     } else {
         surface_copy(CHAN_ALL, state->terrain, nullptr, state->lit, 0, 0);
     }
-    if (state->slopes_on) shade_slopes(state->lit, state->sun_elevation, state->shade_floor);
-    if (state->shadows_on) cast_shadows(state->lit, state->sun_elevation);
-    if (state->water_level >= 1.0f) {
-        tint_water(state->lit, state->sun_elevation, kelvaron::trunc_to_int(state->water_level));
-    }
-    if (state->haze != 0.0f) apply_haze(state->lit, state->sun_elevation, state->haze);
-    state->relight = 0;
 }
 
-void draw_view(AppState *state) {
+void shade(AppRun *run) {
+    const AppState *state = &run->state;
+    if (run->relighting && state->slopes_on) {
+        shade_slopes(state->lit, state->sun_elevation, state->shade_floor);
+    }
+}
+
+void shadow(AppRun *run) {
+    const AppState *state = &run->state;
+    if (run->relighting && state->shadows_on) cast_shadows(state->lit, state->sun_elevation);
+}
+
+void tint(AppRun *run) {
+    const AppState *state = &run->state;
+    if (run->relighting && has_water(state)) {
+        tint_water(state->lit, state->sun_elevation, water_level(state));
+    }
+}
+
+void haze(AppRun *run) {
+    const AppState *state = &run->state;
+    if (run->relighting && state->haze != 0.0f) {
+        apply_haze(state->lit, state->sun_elevation, state->haze);
+    }
+}
+
+void draw_view(AppRun *run) {
+    AppState *state = &run->state;
     switch (state->view_mode) {
         case 0:
             if (state->tilt == 90.0f) {
@@ -118,6 +174,15 @@ void advance_clock(AppRun *run) {
         run->current_ticks = SDL_GetTicks();
     }
     run->frame_count++;
+}
+
+void present(AppRun *run) {
+    SDL_Flip(run->state.screen);
+    advance_clock(run);
+    // --frames ends the loop once the last frame has been drawn and counted.
+    if (run->desktop.frame_limit > 0 && run->frame_count >= run->desktop.frame_limit) {
+        run->state.running = 0;
+    }
 }
 
 }  // namespace
@@ -161,22 +226,16 @@ int app_start(AppRun *run, int argc, char **argv) {
     return APP_STARTED;
 }
 
+const AppFramePass app_frame_passes[] = {
+    {"controls", read_controls},   {"terrain", build_terrain},   {"random scene", draw_scene},
+    {"sea bed", flatten_sea_bed},  {"copy to lit", reset_light}, {"slope shading", shade},
+    {"shadows", shadow},           {"water", tint},              {"haze", haze},
+    {"view", draw_view},           {"flip and clock", present},
+};
+const int app_frame_pass_count = sizeof app_frame_passes / sizeof app_frame_passes[0];
+
 void app_frame(AppRun *run) {
-    AppState *state = &run->state;
-    run->dt = app_frame_time(run->current_ticks, run->previous_ticks);
-    app_read_desktop_input(state, run->previous_keys);
-    app_read_input(state, run->dt);
-    app_update_camera(state, run->dt);
-    if (state->animate) state->phase = state->phase + static_cast<double>(run->dt);
-    if (state->animate || state->terrain_dirty) regenerate(run);
-    if (state->relight) relight(state);
-    draw_view(state);
-    SDL_Flip(state->screen);
-    advance_clock(run);
-    // --frames ends the loop once the last frame has been drawn and counted.
-    if (run->desktop.frame_limit > 0 && run->frame_count >= run->desktop.frame_limit) {
-        state->running = 0;
-    }
+    for (const AppFramePass &pass : app_frame_passes) pass.run(run);
 }
 
 void app_release(AppRun *run) {

@@ -22,6 +22,8 @@ typedef struct AppRun {
     int frame_count;
     float dt;        /* seconds, from the frame clock */
     Surface *target; /* the surface the current regeneration builds */
+    int regenerating; /* this frame rebuilds the landscape */
+    int relighting;   /* this frame relights lit */
     DesktopOptions desktop;
     Uint8 previous_keys[SDLK_LAST]; /* key state of the previous frame, for key presses */
 } AppRun;
@@ -34,6 +36,15 @@ enum { APP_STARTED = -1 };
 int app_start(AppRun *run, int argc, char **argv);
 /* One frame: input, camera, regeneration, relighting, drawing, flip, clock. */
 void app_frame(AppRun *run);
+
+/* The frame as the passes app_frame runs in turn; each does nothing in a frame that has no
+ * work for it. */
+typedef struct AppFramePass {
+    const char *name;
+    void (*run)(AppRun *run);
+} AppFramePass;
+extern const AppFramePass app_frame_passes[];
+extern const int app_frame_pass_count;
 /* Prints the average frame rate, saves the screenshot if asked, releases the engine objects.
  * Returns 0, or a non-zero status when the screenshot could not be written. */
 int app_shut_down(AppRun *run);

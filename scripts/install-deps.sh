@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need; only what is missing.
+# Installs the Debian packages the build, the tests and the demo need, and any named as
+# arguments; only what is missing.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libsdl1.2-dev libpng-dev xvfb xauth
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice, optimised and under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs every fuzz target for a bounded time (scripts/fuzz.sh;
-# KELVARON_FUZZ_SECONDS per target, default 20). In CI (CI=true) or with KELVARON_BOTH_SDL=1 it
-# then builds and tests once more against Debian's other SDL 1.2 development package (see
-# test_with_other_sdl). Fails when any test or fuzz target fails.
+# Builds and runs the whole test suite optimised, with the portable paths only (no x86-64 fast
+# path compiled in), and under AddressSanitizer and UndefinedBehaviorSanitizer; then for the
+# handheld class (32-bit ARM, soft-float, scripts/cross.sh armel) under qemu; then runs every fuzz
+# target for a bounded time (scripts/fuzz.sh; KELVARON_FUZZ_SECONDS per target, default 20). In CI
+# (CI=true) or with KELVARON_ALL_TARGETS=1 it also builds and tests for armhf and arm64; in CI or
+# with KELVARON_BOTH_SDL=1 it then builds and tests once more against Debian's other SDL 1.2
+# development package (see test_with_other_sdl). Fails when any test or fuzz target fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -69,9 +71,20 @@ echo "== optimised build"
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+echo "== portable paths only"
+bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=Release -DKELVARON_PLAIN_ONLY=ON -DKELVARON_BENCH=OFF
+ctest --test-dir build/plain --output-on-failure -j "$jobs"
+
 echo "== sanitizer build"
 bash scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON -DKELVARON_BENCH=OFF
 env "${sanitizer_options[@]}" ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+targets=(armel)
+if [ "${CI:-}" = true ] || [ "${KELVARON_ALL_TARGETS:-0}" = 1 ]; then targets+=(armhf arm64); fi
+for target in "${targets[@]}"; do
+  echo "== $target under qemu"
+  bash scripts/cross.sh "$target"
+done
 
 echo "== fuzzing"
 bash scripts/fuzz.sh

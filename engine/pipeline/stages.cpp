@@ -11,7 +11,7 @@
 
 #include "pipeline/pipeline.h"
 #include "pixels/pixel_words.h"
-#include "pixels/vector_clones.h"
+#include "pixels/platform.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ inline void write_channel(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {
 }  // namespace
 
 #define STAGE(name) \
-    KELVARON_VECTOR_CLONES void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
+    KELVARON_CLONES void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "pixels/surface.h"
-#include "pixels/vector_clones.h"
+#include "pixels/platform.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool rows_are_contiguous(const Surface *surface, int x, int w) {
 
 extern "C" {
 
-KELVARON_VECTOR_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect,
+KELVARON_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect,
                                          const Pixel *value) {
     Rect whole;
     if (!resolve_rect(rect, whole, surface)) return;

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "pixels/convert.h"
+#include "pixels/platform.h"
 #include "pixels/random_batch.h"
 #include "pixels/surface.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#define KELVARON_RANDOM_AVX2 1
+#if KELVARON_X86
 #include <immintrin.h>
 #endif
 
@@ -42,9 +42,6 @@ constexpr Affine kLcgStep = {1566083941u, 1u};
 // The second generator's step: t = s * 16807, less 4294967294 when t reaches that, then t - 1.
 constexpr uint32_t kPmMultiplier = 16807u;
 constexpr uint32_t kPmReduction = 4294967294u;
-// Its step without the reduction: the same for every state but the two whose product is
-// 4294967294 or 4294967295.
-constexpr Affine kPmAffineStep = {kPmMultiplier, UINT32_MAX};
 
 uint32_t lcg_output(uint32_t state) {
     return state * (state >> 16);
@@ -57,9 +54,14 @@ uint64_t divide_magic(uint32_t q) {
     return UINT64_MAX / q + 1;
 }
 
+// The top word of the 96-bit product comes from two 32 x 32-bit products, as
+// (high * x + ((low * x) >> 32)) >> 32, whose sum stays below 2^64: a 32-bit processor's long
+// multiplies do it, with no wider type.
 uint32_t divide(uint32_t x, uint64_t magic) {
     if (magic == 0) return x;
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(magic) * x) >> 64);
+    const uint64_t low = static_cast<uint64_t>(static_cast<uint32_t>(magic)) * x;
+    const uint64_t high = (magic >> 32) * x;
+    return static_cast<uint32_t>((high + (low >> 32)) >> 32);
 }
 
 // The magic that scales a draw below n (n not 0), cached in the context for the next call with
@@ -79,7 +81,11 @@ uint32_t blend(uint32_t lcg_draw, uint32_t pm_draw, uint64_t magic, uint32_t bal
     return (x1 * balance + x2 * (16383u - balance)) >> 14;
 }
 
-#ifdef KELVARON_RANDOM_AVX2
+#if KELVARON_X86
+
+// The second generator's step without the reduction: the same for every state but the two whose
+// product is 4294967294 or 4294967295.
+constexpr Affine kPmAffineStep = {kPmMultiplier, UINT32_MAX};
 
 // The batch in eight AVX2 lanes: lane l makes draws l, l + 8, l + 16, ... of the run.
 namespace avx2 {
@@ -172,7 +178,7 @@ __attribute__((target("avx2"))) bool fill(const RenderContext *context, uint64_t
 
 }  // namespace avx2
 
-#endif  // KELVARON_RANDOM_AVX2
+#endif  // KELVARON_X86
 
 // random_fill_below in vector lanes, where the processor has them. Returns false, the random
 // source left as it was, where the lanes cannot make the run: they need a magic other than 0
@@ -180,9 +186,9 @@ __attribute__((target("avx2"))) bool fill(const RenderContext *context, uint64_t
 // reduction (met about once in 2^31 draws).
 bool fill_in_lanes([[maybe_unused]] RenderContext *context, [[maybe_unused]] uint32_t n,
                    [[maybe_unused]] uint32_t *out, [[maybe_unused]] int count) {
-#ifdef KELVARON_RANDOM_AVX2
+#if KELVARON_X86
     const uint64_t magic = n != 0 ? below_magic(context, n) : 0;
-    if (magic != 0 && __builtin_cpu_supports("avx2") && avx2::fill(context, magic, out, count)) {
+    if (magic != 0 && kelvaron::cpu_has(kelvaron::CpuFeature::avx2) && avx2::fill(context, magic, out, count)) {
         const auto steps = static_cast<uint32_t>(count);
         context->lcg_state = kLcgStep.power(steps)(context->lcg_state);
         context->pm_state = kPmAffineStep.power(steps)(context->pm_state);

@@ -24,6 +24,12 @@ int narrow(int64_t v) {
     return v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
 }
 
+// Whether count pixels fit one allocation: their byte count must be a size_t, which on a 32-bit
+// processor holds less than every int count of 8-byte pixels.
+bool pixels_fit(uint64_t count) {
+    return count <= SIZE_MAX / sizeof(Pixel);
+}
+
 }  // namespace
 
 extern "C" {
@@ -48,6 +54,7 @@ void context_release(RenderContext *context) {
 int context_reserve(RenderContext *context, int n) {
     if (context->capacity >= n) return 0;
     drop_spans(context);
+    if (!pixels_fit(static_cast<uint64_t>(n))) return -1;
     // A failed reserve leaves no spans and capacity 0, so the context never claims room it
     // does not have, and a later reserve starts clean.
     auto *a = static_cast<Pixel *>(engine_malloc(sizeof(Pixel) * static_cast<size_t>(n)));
@@ -67,8 +74,8 @@ Surface *surface_create(RenderContext *context, int w, int h) {
     // Refuse sizes whose byte count cannot be represented rather than let it wrap into a small
     // allocation that the surface would then overrun.
     if (w < 1 || h < 1) return nullptr;
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (count > SIZE_MAX / sizeof(Pixel)) return nullptr;
+    const uint64_t count = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    if (!pixels_fit(count)) return nullptr;
 
     auto *surface = static_cast<Surface *>(engine_calloc(1, sizeof(Surface)));
     if (!surface) return nullptr;
@@ -78,7 +85,7 @@ Surface *surface_create(RenderContext *context, int w, int h) {
     }
     surface->refcount = 1;
     surface->context = context;
-    surface->pixels = static_cast<Pixel *>(engine_calloc(count, sizeof(Pixel)));
+    surface->pixels = static_cast<Pixel *>(engine_calloc(static_cast<size_t>(count), sizeof(Pixel)));
     if (!surface->pixels) {
         std::free(surface);
         return nullptr;

@@ -11,7 +11,7 @@
 
 #include "pixels/convert.h"
 #include "pixels/pixel_words.h"
-#include "pixels/vector_clones.h"
+#include "pixels/platform.h"
 #include "shapes/shapes.h"
 
 namespace {
@@ -147,14 +147,14 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
 // The round shapes, built for the vector units at hand: their profile loops take a square root
 // or two per pixel. Built with -fno-math-errno (the engine never reads errno) the roots become
 // vector instructions, which round exactly as sqrtf does.
-KELVARON_VECTOR_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy,
+KELVARON_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                       float radius, const Pixel *colour) {
     const uint16_t base = colour->z;
     draw_round(pipeline, surface, cx, cy, radius, *colour, [base](float) INLINED { return base; });
 }
 
 // Falls linearly from base + height (in z steps) at the centre to base at the rim.
-KELVARON_VECTOR_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy,
+KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                       float radius, float height, const Pixel *colour) {
     const float peak = static_cast<float>(colour->z) + height;
     draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED {
@@ -164,7 +164,7 @@ KELVARON_VECTOR_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, floa
 }
 
 // Rises as 1 - d²/r² to 256 × height above base at the centre.
-KELVARON_VECTOR_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx,
+KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx,
                                             float cy, float radius, float height,
                                             const Pixel *colour) {
     const double base = colour->z;
@@ -178,7 +178,7 @@ KELVARON_VECTOR_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface
 
 // A half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends reach
 // beyond the rim, the root has no value and the pixel's height is 0, not base.
-KELVARON_VECTOR_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy,
+KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                       float radius, float height, const Pixel *colour) {
     const float base = colour->z;
     const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);

@@ -11,7 +11,7 @@
 
 #include "pixels/convert.h"
 #include "pixels/pixel_words.h"
-#include "pixels/vector_clones.h"
+#include "pixels/platform.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -75,7 +75,7 @@ uint16_t intensity_of(float v) {
 
 extern "C" {
 
-KELVARON_VECTOR_CLONES void raise_below(Surface *surface, Rect *rect, const Pixel *reference,
+KELVARON_CLONES void raise_below(Surface *surface, Rect *rect, const Pixel *reference,
                                         int weight) {
     for_each_depth(surface, rect, reference->z, [weight](PixelWords &pixel, int depth) {
         // z keeps its low 16 bits, which are bits 8 to 23 of depth × weight: the product's low
@@ -86,7 +86,7 @@ KELVARON_VECTOR_CLONES void raise_below(Surface *surface, Rect *rect, const Pixe
     });
 }
 
-KELVARON_VECTOR_CLONES void blend_below(Surface *surface, Rect *rect, const Pixel *reference,
+KELVARON_CLONES void blend_below(Surface *surface, Rect *rect, const Pixel *reference,
                                         int k) {
     // Weight gained per z step of depth, in 1/65536; k of 0 or below counts as 1.
     const uint32_t per_step = k > 0 ? 65536u / static_cast<uint32_t>(k) : 65536u;

@@ -17,7 +17,7 @@
 
 #include "pixels/convert.h"
 #include "pixels/random_batch.h"
-#include "pixels/vector_clones.h"
+#include "pixels/platform.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -211,12 +211,12 @@ template <Mean mean>
     return done;
 }
 
-KELVARON_VECTOR_CLONES int refine_centres(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
+KELVARON_CLONES int refine_centres(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
                                           int64_t last_x, const int64_t *offsets, int count) {
     return refine<mean_of_corners>(row, up, down, x, last_x, offsets, count);
 }
 
-KELVARON_VECTOR_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
+KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
                                         int64_t last_x, const int64_t *offsets, int count) {
     return refine<mean_of_cross>(row, up, down, x, last_x, offsets, count);
 }

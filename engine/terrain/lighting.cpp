@@ -12,7 +12,7 @@
 
 #include "pixels/convert.h"
 #include "pixels/pixel_words.h"
-#include "pixels/vector_clones.h"
+#include "pixels/platform.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -80,7 +80,7 @@ void shadow_step(PixelWords &pixel, int &level, int slope) {
 // One row of a band of diagonals (see trace_band): n pixels from `pixels` on, the level of each
 // one's diagonal at the same index of `levels`. Each pixel is on its own diagonal, so the steps
 // are independent and run in vector lanes.
-KELVARON_VECTOR_CLONES void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
+KELVARON_CLONES void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
     for (int x = 0; x < n; ++x) {
         PixelWords pixel = load_words(pixels[x]);
         shadow_step(pixel, levels[x], slope);
@@ -147,7 +147,7 @@ uint32_t scaled(uint32_t intensity, int factor) {
 
 // shade_slopes on one row of n pixels, with the row below it; the pixel after the last is read
 // as the right-hand corner of the last cell.
-KELVARON_VECTOR_CLONES void shade_row(Pixel *row, const Pixel *below, int n, Facing facing,
+KELVARON_CLONES void shade_row(Pixel *row, const Pixel *below, int n, Facing facing,
                                       int floor) {
     auto height = [](const Pixel &pixel) { return static_cast<int>(load_words(pixel).height()); };
     for (int x = 0; x < n; ++x) {

@@ -22,6 +22,8 @@
 #include <climits>
 #include <cstring>
 
+#include "pixels/platform.h"
+
 // The vectors below never cross a call: every function taking or returning one is inlined into
 // the entry points, so their calling convention, which differs between the builds, never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -48,7 +50,7 @@ struct Colours {
 // The strips built for each instruction set. The compiler decides how to carry out a vector
 // operation in the function where it is written, before inlining, so every helper is compiled
 // under the same target options as the entry point that uses it.
-#if defined(__x86_64__)
+#if KELVARON_X86
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v4", "avx512vbmi")
 namespace avx512 {
@@ -72,7 +74,7 @@ template <int Bpp>
 void draw_with(StripBuild build, const Surface *source, const Canvas<Bpp> &canvas,
                const Projection &projection, unsigned char *tops) {
     switch (build) {
-#if defined(__x86_64__)
+#if KELVARON_X86
         case StripBuild::avx512:
             return avx512::draw_all_strips(source, canvas, projection, tops);
         case StripBuild::avx2:
@@ -93,12 +95,12 @@ StripBuild best_build() {
 }  // namespace
 
 bool strip_build_runs(StripBuild build) {
-#if defined(__x86_64__)
+#if KELVARON_X86
     switch (build) {
         case StripBuild::avx512:
-            return __builtin_cpu_supports("x86-64-v4") && __builtin_cpu_supports("avx512vbmi");
+            return cpu_has(CpuFeature::x86_64_v4_vbmi);
         case StripBuild::avx2:
-            return __builtin_cpu_supports("x86-64-v3");
+            return cpu_has(CpuFeature::x86_64_v3);
         case StripBuild::portable:
             return true;
     }

@@ -6,8 +6,9 @@
 
 #include <array>
 
-#if defined(__x86_64__) || defined(__i386__)
-#define KELVARON_LIT_ROWS_AVX2 1
+#include "pixels/platform.h"
+
+#if KELVARON_X86
 #include <immintrin.h>
 #endif
 
@@ -26,10 +27,10 @@ std::array<int, 3> channel_sources(const ChannelOffsets &offsets) {
     return source;
 }
 
-#ifdef KELVARON_LIT_ROWS_AVX2
+#if KELVARON_X86
 
 bool cpu_has_avx2() {
-    return __builtin_cpu_supports("avx2");
+    return cpu_has(CpuFeature::avx2);
 }
 
 // Four Pixels' lit colours in 16-bit lanes: per Pixel its three display bytes, then 0.
@@ -104,7 +105,7 @@ LitRows::LitRows(const ChannelOffsets &offsets) : colours_{}, intensities_{} {
 int LitRows::draw([[maybe_unused]] const Pixel *from, [[maybe_unused]] uint8_t *to,
                   [[maybe_unused]] int count) const {
     if (!usable_) return 0;
-#ifdef KELVARON_LIT_ROWS_AVX2
+#if KELVARON_X86
     return draw_avx2(colours_, intensities_, from, to, count);
 #else
     return 0;

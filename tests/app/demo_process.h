@@ -18,6 +18,13 @@ inline constexpr const char *kDemo = KELVARON_DEMO_PATH;
 inline constexpr const char *kDemo = nullptr;
 #endif
 
+// What runs a demo built for another processor (an emulator and its options); empty otherwise.
+#ifdef KELVARON_DEMO_RUNNER
+inline constexpr const char *kDemoRunner = KELVARON_DEMO_RUNNER " ";
+#else
+inline constexpr const char *kDemoRunner = "";
+#endif
+
 inline std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -53,7 +60,7 @@ class DemoProcess : public testing::Test {
     Outcome run(const std::string &args, const std::string &driver = "dummy",
                 const std::string &environment = "") const {
         const std::string command = "cd '" + dir + "' && SDL_VIDEODRIVER=" + driver + " " +
-                                    environment + " '" + kDemo + "' " + args +
+                                    environment + " " + kDemoRunner + "'" + kDemo + "' " + args +
                                     " >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

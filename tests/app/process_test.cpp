@@ -1,11 +1,28 @@
 // The built program run as a whole process on SDL's dummy display: its output, its exit
 // statuses and its screenshots.
+#include <png.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "demo_process.h"
 
 namespace {
+
+// FNV-1a of a PNG's pixels as 8-bit RGB; 0 when the file cannot be read.
+uint64_t pixel_digest(const std::string &path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return 0;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return 0;
+    uint64_t hash = 14695981039346656037u;
+    for (const png_byte byte : rgb) hash = (hash ^ byte) * 1099511628211u;
+    return hash;
+}
 
 // "Average fps: %f\n" and nothing else.
 bool is_average_line(const std::string &out) {
@@ -75,6 +92,13 @@ TEST_F(DemoProcess, RunsWithTheSameFramesAndDtGiveTheSameScreenshot) {
     EXPECT_EQ(a.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(a, read_file(dir + "/b.png"));
     EXPECT_NE(a, read_file(dir + "/c.png")) << "one more frame moves the intro on";
+}
+
+// The committed digest holds every build to one picture: x86-64 with and without its fast paths,
+// and the ARM builds under qemu, soft- and hard-float, 32- and 64-bit.
+TEST_F(DemoProcess, EveryBuildDrawsTheSamePictureAfterThreeHundredFrames) {
+    ASSERT_EQ(run("--frames=300 --dt=16 --screenshot=shot.png").status, 0);
+    EXPECT_EQ(pixel_digest(dir + "/shot.png"), 0xf66e3433f8f494b8u);
 }
 
 TEST_F(DemoProcess, AScreenshotThatCannotBeWrittenIsAnError) {

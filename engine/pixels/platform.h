@@ -1,0 +1,59 @@
+// The one place that knows the compiler and the processor.
+//
+// Every pass has a plain path: portable C++ that every processor runs, written to be fast on one
+// with no floating-point unit, no SIMD and no divide instruction (the handheld, a 32-bit ARMv4T).
+// A fast path is an extra for one processor family, compiled only where this header says so, and
+// a test holds it to the plain path bit for bit:
+//
+//   KELVARON_X86   x86-64 built by GCC. Functions marked KELVARON_CLONES are compiled for
+//                  AVX-512, AVX2 and the x86-64 baseline from one source, and the program loader
+//                  runs the best clone the processor has (GCC's target_clones). Hand-written
+//                  vector kernels (random batches, flat-view rows, perspective strips) ask
+//                  cpu_has() once per call and fall back to the plain path.
+//
+// Everywhere else (ARM with or without NEON, clang's fuzz build, WebAssembly) only the plain
+// paths are compiled, by construction: the fast ones sit behind KELVARON_X86. Configuring with
+// -DKELVARON_PLAIN_ONLY=ON builds the plain paths alone on x86-64 too.
+#ifndef KELVARON_PLATFORM_H
+#define KELVARON_PLATFORM_H
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(KELVARON_PLAIN_ONLY)
+#define KELVARON_X86 1
+#else
+#define KELVARON_X86 0
+#endif
+
+#if KELVARON_X86
+#define KELVARON_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define KELVARON_CLONES
+#endif
+
+// For helpers of the per-pixel loops: inlined into each clone, so that they are compiled for its
+// instruction set, and never left as a call in a loop.
+#define KELVARON_INLINE [[gnu::always_inline]] inline
+
+namespace kelvaron {
+
+// The processor features the hand-written kernels need.
+enum class CpuFeature { avx2, x86_64_v3, x86_64_v4_vbmi };
+
+// Whether this processor has the feature; false wherever the kernels are not compiled.
+inline bool cpu_has([[maybe_unused]] CpuFeature feature) {
+#if KELVARON_X86
+    switch (feature) {
+        case CpuFeature::avx2:
+            return __builtin_cpu_supports("avx2");
+        case CpuFeature::x86_64_v3:
+            return __builtin_cpu_supports("x86-64-v3");
+        case CpuFeature::x86_64_v4_vbmi:
+            return __builtin_cpu_supports("x86-64-v4") && __builtin_cpu_supports("avx512vbmi");
+    }
+#endif
+    return false;
+}
+
+}  // namespace kelvaron
+
+#endif
