@@ -8,16 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pixels/surface.h"
+#include "pixels/pixel_words.h"
 #include "pixels/platform.h"
+#include "pixels/surface.h"
 
 namespace {
 
-uint64_t as_word(const Pixel &p) {
-    uint64_t w;
-    std::memcpy(&w, &p, sizeof w);
-    return w;
-}
+using kelvaron::load_pixel;
+using kelvaron::store_pixel;
 
 // The bytes of the channels a mask selects, as a word mask in the Pixel's memory order.
 uint64_t channel_bytes(int mask) {
@@ -28,7 +26,7 @@ uint64_t channel_bytes(int mask) {
     if (mask & CHAN_A) bytes.a = 0xff;
     if (mask & CHAN_I) bytes.i = 0xffff;
     if (mask & CHAN_Z) bytes.z = 0xffff;
-    return as_word(bytes);
+    return load_pixel(bytes);
 }
 
 // Merges the selected bytes of each pixel's source word into n destination pixels; the
@@ -37,10 +35,7 @@ template <typename SourceWord>
 inline void merge_row(Pixel *destination, int n, uint64_t selected, SourceWord source_word) {
     const uint64_t keep = ~selected;
     for (int x = 0; x < n; ++x) {
-        uint64_t d;
-        std::memcpy(&d, destination + x, sizeof d);
-        d = (d & keep) | (source_word(x) & selected);
-        std::memcpy(destination + x, &d, sizeof d);
+        store_pixel(destination[x], (load_pixel(destination[x]) & keep) | (source_word(x) & selected));
     }
 }
 
@@ -75,7 +70,7 @@ KELVARON_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect
         if (mask == CHAN_ALL)
             std::fill_n(row, rect->w, *value);
         else
-            merge_row(row, rect->w, selected, [word = as_word(*value)](int) { return word; });
+            merge_row(row, rect->w, selected, [word = load_pixel(*value)](int) { return word; });
     }
 }
 
@@ -98,7 +93,7 @@ void surface_copy(ChannelMask mask, const Surface *source, Rect *rect, Surface *
         if (mask == CHAN_ALL)
             std::memcpy(to, from, sizeof(Pixel) * static_cast<size_t>(rect->w));
         else
-            merge_row(to, rect->w, selected, [from](int x) { return as_word(from[x]); });
+            merge_row(to, rect->w, selected, [from](int x) { return load_pixel(from[x]); });
     }
 }
 

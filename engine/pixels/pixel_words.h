@@ -7,7 +7,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "pixels/surface.h"
 
@@ -29,33 +28,42 @@ struct PixelWords {
 };
 static_assert(std::endian::native == std::endian::little && sizeof(PixelWords) == sizeof(Pixel));
 
-// Word by word: the vectoriser follows two 4-byte copies where it loses track of one of 8.
+// Words read and written in place of the Pixel's fields: may_alias makes that defined, and the
+// Pixel's alignment makes each one aligned word access, even where unaligned ones are not.
+using PixelWord = uint32_t __attribute__((may_alias));
+using WholePixel = uint64_t __attribute__((may_alias));
+
 inline PixelWords load_words(const Pixel &pixel) {
-    const auto *bytes = reinterpret_cast<const char *>(&pixel);
-    PixelWords words;
-    std::memcpy(&words.colour, bytes, 4);
-    std::memcpy(&words.light, bytes + 4, 4);
-    return words;
+    const auto *words = reinterpret_cast<const PixelWord *>(&pixel);
+    return {words[0], words[1]};
 }
 
 // One of the two words alone: r, g, b, a (colour) or i, z (light).
 inline uint32_t load_colour(const Pixel &pixel) {
-    return load_words(pixel).colour;
+    return reinterpret_cast<const PixelWord *>(&pixel)[0];
 }
 inline uint32_t load_light(const Pixel &pixel) {
-    return load_words(pixel).light;
+    return reinterpret_cast<const PixelWord *>(&pixel)[1];
 }
 inline void store_colour(Pixel &pixel, uint32_t colour) {
-    std::memcpy(&pixel, &colour, 4);
+    reinterpret_cast<PixelWord *>(&pixel)[0] = colour;
 }
 inline void store_light(Pixel &pixel, uint32_t light) {
-    std::memcpy(reinterpret_cast<char *>(&pixel) + 4, &light, 4);
+    reinterpret_cast<PixelWord *>(&pixel)[1] = light;
 }
 
 inline void store_words(Pixel &pixel, const PixelWords &words) {
-    auto *bytes = reinterpret_cast<char *>(&pixel);
-    std::memcpy(bytes, &words.colour, 4);
-    std::memcpy(bytes + 4, &words.light, 4);
+    auto *to = reinterpret_cast<PixelWord *>(&pixel);
+    to[0] = words.colour;
+    to[1] = words.light;
+}
+
+// The whole pixel as one 8-byte word, in memory order.
+inline uint64_t load_pixel(const Pixel &pixel) {
+    return *reinterpret_cast<const WholePixel *>(&pixel);
+}
+inline void store_pixel(Pixel &pixel, uint64_t word) {
+    *reinterpret_cast<WholePixel *>(&pixel) = word;
 }
 
 }  // namespace kelvaron

@@ -31,8 +31,10 @@
 #endif
 
 // For helpers of the per-pixel loops: inlined into each clone, so that they are compiled for its
-// instruction set, and never left as a call in a loop.
-#define KELVARON_INLINE [[gnu::always_inline]] inline
+// instruction set, and never left as a call in a loop. KELVARON_INLINE for functions,
+// KELVARON_INLINE_LAMBDA after a lambda's parameter list.
+#define KELVARON_INLINE_LAMBDA __attribute__((always_inline))
+#define KELVARON_INLINE KELVARON_INLINE_LAMBDA inline
 
 namespace kelvaron {
 

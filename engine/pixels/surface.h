@@ -13,7 +13,9 @@
 extern "C" {
 #endif
 
-typedef struct Pixel {
+/* Aligned to its size, so that a whole pixel, or either half of it, is one aligned word: the
+ * handheld's processor has no unaligned loads. */
+typedef struct __attribute__((aligned(8))) Pixel {
     uint8_t r, g, b;
     uint8_t a;  /* opacity, 0..255 */
     uint16_t i; /* intensity, 256 = 1.0 */
@@ -21,9 +23,9 @@ typedef struct Pixel {
 } Pixel;
 
 #ifdef __cplusplus
-static_assert(sizeof(Pixel) == 8, "Pixel is packed into 8 bytes");
+static_assert(sizeof(Pixel) == 8 && alignof(Pixel) == 8, "Pixel is packed into 8 bytes");
 #else
-_Static_assert(sizeof(Pixel) == 8, "Pixel is packed into 8 bytes");
+_Static_assert(sizeof(Pixel) == 8 && _Alignof(Pixel) == 8, "Pixel is packed into 8 bytes");
 #endif
 
 /* Channel selection; operations keep only the low six bits. */

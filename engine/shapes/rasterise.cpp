@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "pixels/convert.h"
 #include "pixels/pixel_words.h"
 #include "pixels/platform.h"
+#include "pixels/roots.h"
 #include "shapes/shapes.h"
 
 namespace {
@@ -41,20 +43,16 @@ void copy_colour(Pixel &run_pixel, const Pixel &colour) {
     run_pixel.b = colour.b;
 }
 
-// Functions and lambdas of the per-pixel loops go into the round shapes' bodies, which are built
-// for several processors; a call left outside would run the loop on the processor's defaults.
-#define INLINED __attribute__((always_inline))
-
 // sqrtf, as the builtin: std::sqrt for floats is a function of its own, compiled for the default
 // processor, and would stay a call in the loops.
-INLINED inline float root(float v) {
+KELVARON_INLINE float root(float v) {
     return __builtin_sqrtf(v);
 }
 
 // clamp_height(trunc_to_int(v)) as a choice between values rather than branches, so that the
 // profile loops vectorise: NaN and everything below 1 give 0, 65535 and above give 65535.
 template <typename Real>
-INLINED inline uint16_t height_from(Real v) {
+KELVARON_INLINE uint16_t height_from(Real v) {
     const Real above_zero = v > Real(0) ? v : Real(0);  // NaN fails the test
     return static_cast<uint16_t>(above_zero < Real(65535) ? above_zero : Real(65535));
 }
@@ -74,9 +72,9 @@ constexpr int exact_float_columns = 1 << 24;
 // from the centre at cx: r, g and b from the colour, z as height(squared distance). Each pixel is
 // read and written whole, a and i as they were, so that the loop vectorises.
 template <typename Profile>
-INLINED inline void fill_run(Pixel *run, int x0, int n, float cx, float dy2, const Pixel &colour,
+KELVARON_INLINE void fill_run(Pixel *run, int x0, int n, float cx, float dy2, const Pixel &colour,
                              Profile height) {
-    const auto fill = [&](auto column) INLINED {
+    const auto fill = [&](auto column) KELVARON_INLINE_LAMBDA {
         for (int j = 0; j < n; ++j) {
             const float fx = column(j);
             const uint32_t z = height((fx - cx) * (fx - cx) + dy2);
@@ -87,10 +85,10 @@ INLINED inline void fill_run(Pixel *run, int x0, int n, float cx, float dy2, con
         }
     };
     if (x0 + n <= exact_float_columns) {
-        fill([x0](int j) INLINED { return static_cast<float>(x0 + j); });
+        fill([x0](int j) KELVARON_INLINE_LAMBDA { return static_cast<float>(x0 + j); });
     } else {
         float counter = static_cast<float>(x0);
-        fill([&counter](int) INLINED {
+        fill([&counter](int) KELVARON_INLINE_LAMBDA {
             const float fx = counter;
             counter += 1.0f;
             return fx;
@@ -98,12 +96,115 @@ INLINED inline void fill_run(Pixel *run, int x0, int n, float cx, float dy2, con
     }
 }
 
+#if !KELVARON_X86
+// Round shapes on the pixel grid: centre and radius whole numbers (the random scene's always are),
+// small enough that every float step of the row walker below is exact but its square roots, and
+// far enough from the int limits. Then a row's chord and a pixel's squared distance follow in
+// integers, and a pixel's height depends on nothing but that distance: the profile is taken once
+// per distance that occurs, not once per pixel, which on a processor without a floating-point
+// unit is most of the cost of a shape.
+struct GridCircle {
+    int cx, cy, r;
+};
+
+bool on_grid(float cx, float cy, float r, GridCircle &circle) {
+    const auto whole = [](float v, float low, float high) {
+        return v >= low && v <= high && v == static_cast<float>(static_cast<int>(v));
+    };
+    constexpr float kFar = 1 << 20;
+    if (!whole(r, 1.0f, 2047.0f) || !whole(cx, -kFar, kFar) || !whole(cy, -kFar, kFar)) {
+        return false;
+    }
+    circle = {static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(r)};
+    // See chord(): the sums cx ± half must round only by less than a root's distance from the
+    // nearest whole number.
+    const int64_t spread = 2 * int64_t{circle.r} + 2;
+    return (spread + std::abs(int64_t{circle.cx})) * spread < (int64_t{1} << 24);
+}
+
+// The columns [x0, x1) of the run of the row dy from the centre, as the float walker finds them:
+// half = RN(sqrt(M)) for M = r² - dy², then trunc(cx - half) and trunc(cx + half), clipped.
+//   With q = isqrt(M): if M is a square, half = q and both sums are exact. Otherwise sqrt(M) lies
+//   in (q + d, q + 1 - d) with d = 1 / (2q + 2), and every rounding on the way (of the root, then
+//   of cx ± half) moves it by less than 2^-24 × (r + 1) + 2^-24 × (|cx| + r + 1), which on_grid
+//   keeps below d: so floor(cx + half) = cx + q and floor(cx - half) = cx - q - 1. A sum below 0
+//   truncates towards 0 instead, which the clip to [0, w) makes the same.
+Extent chord(const GridCircle &c, int dy, int w) {
+    const auto m = static_cast<uint32_t>(c.r * c.r - dy * dy);
+    const auto q = static_cast<int>(kelvaron::isqrt(m));
+    const int up = static_cast<uint32_t>(q * q) == m ? q : q + 1;  // ceil(sqrt(M))
+    return {std::max(c.cx - up, 0), std::min(c.cx + q, w)};
+}
+
+// Heights by squared distance, each taken from the profile the first time it is asked for. A
+// pixel's squared distance is below (r + 1)²: its column lies within ceil(sqrt(M)) of the centre.
+class HeightsByDistance {
+   public:
+    static constexpr int kEntries = 6400;  // 12.5 KiB: radii up to 79, within a small data cache
+
+    static bool fits(int r) { return (r + 1) * (r + 1) <= kEntries; }
+
+    explicit HeightsByDistance(int r) {
+        std::fill_n(known_, ((r + 1) * (r + 1) + 31) / 32, 0u);
+    }
+
+    template <typename Profile>
+    KELVARON_INLINE uint16_t operator()(uint32_t dist2, const Profile &height) {
+        uint32_t &word = known_[dist2 / 32];
+        const uint32_t bit = 1u << (dist2 % 32);
+        if (!(word & bit)) {
+            word |= bit;
+            heights_[dist2] = height(static_cast<float>(dist2));
+        }
+        return heights_[dist2];
+    }
+
+   private:
+    uint16_t heights_[kEntries];
+    uint32_t known_[kEntries / 32];
+};
+
+// The round shape's rows on the grid; each pixel's height from its exact squared distance,
+// through the table when the shape is small enough for it. r, g and b come from the colour, a and
+// i stay as they are.
+template <typename Profile>
+void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, const Pixel &colour,
+                  Profile height) {
+    Pixel *run = surface->context->span_a;
+    const uint32_t rgb = kelvaron::load_colour(colour) & 0x00ffffffu;
+    const bool by_table = HeightsByDistance::fits(c.r);
+    HeightsByDistance table(by_table ? c.r : 0);
+    const int first = std::max(c.cy - c.r, 0), end = std::min(c.cy + c.r, surface->h);
+    for (int y = first; y < end; ++y) {
+        const int dy = y - c.cy;
+        const Extent columns = chord(c, dy, surface->w);
+        const int n = columns.size();
+        if (n == 0) continue;  // an empty row never reaches the pipeline
+        int dx = columns.begin - c.cx;
+        auto dist2 = static_cast<uint32_t>(dx * dx + dy * dy);
+        for (int j = 0; j < n; ++j, ++dx) {
+            const uint32_t z = by_table ? table(dist2, height) : height(static_cast<float>(dist2));
+            PixelWords words = load_words(run[j]);
+            words.colour = (words.colour & 0xff000000u) | rgb;
+            words.light = words.intensity() | z << 16;
+            store_words(run[j], words);
+            dist2 += static_cast<uint32_t>(2 * dx + 1);
+        }
+        run_row(pipeline, surface, columns.begin, y, n);
+    }
+}
+#endif
+
 // The row walker of every round shape: each row's run spans the circle's chord on that row, and
 // height(dist2) gives a pixel's z from its squared distance to the centre. Only the profile
 // differs between the shapes.
 template <typename Profile>
-INLINED inline void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
+KELVARON_INLINE void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
                                const Pixel &colour, Profile height) {
+#if !KELVARON_X86
+    GridCircle circle;
+    if (on_grid(cx, cy, r, circle)) return draw_on_grid(pipeline, surface, circle, colour, height);
+#endif
     Pixel *run = surface->context->span_a;
     const Extent rows = clipped_extent(cy - r, cy + r, surface->h);
     float fy = static_cast<float>(rows.begin);
@@ -150,14 +251,14 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
 KELVARON_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                       float radius, const Pixel *colour) {
     const uint16_t base = colour->z;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [base](float) INLINED { return base; });
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [base](float) KELVARON_INLINE_LAMBDA { return base; });
 }
 
 // Falls linearly from base + height (in z steps) at the centre to base at the rim.
 KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                       float radius, float height, const Pixel *colour) {
     const float peak = static_cast<float>(colour->z) + height;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED {
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) KELVARON_INLINE_LAMBDA {
         const float d = root(dist2);
         return height_from(peak - (height * d) / radius);
     });
@@ -168,7 +269,7 @@ KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float
                                             float cy, float radius, float height,
                                             const Pixel *colour) {
     const double base = colour->z;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED {
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) KELVARON_INLINE_LAMBDA {
         const float d = root(dist2);
         const float q = radius - (d * d) / radius;
         const float rise = q * height / radius;
@@ -183,7 +284,7 @@ KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, f
     const float base = colour->z;
     const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);
     const float r2 = radius * radius;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) INLINED -> uint16_t {
+    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) KELVARON_INLINE_LAMBDA -> uint16_t {
         const float d = root(dist2);
         const float under_root = r2 - d * d;
         // The root is taken, and thrown away, where its argument is negative too, as a vector

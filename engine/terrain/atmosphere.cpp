@@ -26,7 +26,7 @@ using kelvaron::trunc_to_int;
 // than by skipping them, so the loop has no branch and compiles to vector code: inlined, so that
 // it does in each of the callers' instruction-set clones.
 template <class Fn>
-[[gnu::always_inline]] inline void for_each_depth(Surface *surface, Rect *rect,
+KELVARON_INLINE void for_each_depth(Surface *surface, Rect *rect,
                                                   uint16_t reference_z, Fn fn) {
     Rect whole = {0, 0, surface->w, surface->h};
     if (rect == nullptr) {

@@ -173,7 +173,7 @@ void add_heights(Heights &sum, const Words &words) {
 // the even lanes of the pixels from x on, and returns the number displaced: as many as the whole
 // groups of four of count that lie at least two pixels from the last column.
 template <Mean mean>
-[[gnu::always_inline]] inline int refine(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
+KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
                                          int64_t last_x, const int64_t *offsets, int count) {
     uint64_t left;  // the first point's left neighbour, as the last of the pixels before x
     std::memcpy(&left, row + x - 1, sizeof left);

@@ -13,6 +13,7 @@
 #include "pixels/convert.h"
 #include "pixels/pixel_words.h"
 #include "pixels/platform.h"
+#include "pixels/roots.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -51,42 +52,61 @@ int capped_slope(int slope) {
     return std::clamp(slope, -kLevelCap, kLevelCap);
 }
 
-// Intensity in shadow of the given depth (0 or more): the mean of a term that fades slowly with
-// depth and one that fades fast, so shallow shadow darkens a little at once and deep shadow
-// towards 0. Both terms are unsigned integer quotients, computed as truncated double quotients:
-// for numerators below 2^53 the correctly rounded quotient never reaches the next integer, so
-// this is exact, and unlike integer division it runs in vector lanes. Both lie in 0 .. 65535, so
-// the conversion to int (which, unlike the one to unsigned, is one vector instruction) holds them.
-uint32_t shadowed(uint32_t intensity, int depth) {
-    const double d = depth;
-    const double i = intensity;
-    const int slow = static_cast<int>(i * 8192.0 / (8192.0 + d));
-    const int fast = static_cast<int>(i * 128.0 / (128.0 + d));
-    return static_cast<uint32_t>(slow + fast) >> 1;
+// Intensity in shadow of the given depth: the mean of a term that fades slowly with depth and one
+// that fades fast, so shallow shadow darkens a little at once and deep shadow towards 0. Both
+// terms are unsigned integer quotients, which quotient(n, d) gives (n below 2^29, d below 2^32).
+template <class Quotient>
+KELVARON_INLINE uint32_t shadowed(uint32_t intensity, uint32_t depth, Quotient quotient) {
+    return (quotient(intensity * 8192u, 8192u + depth) + quotient(intensity * 128u, 128u + depth)) >>
+           1;
 }
 
-// One pixel of a walk down a diagonal: the shadow line moves on by the slope (both capped);
-// ground at or above it is lit and starts the line again from itself, ground below it is
-// shadowed by its depth and the line goes on from where it was.
-void shadow_step(PixelWords &pixel, int &level, int slope) {
-    const int line = level + slope;
-    const int z = static_cast<int>(pixel.height());
-    // Lit ground counts as depth 0, which leaves the intensity as it is (i × 8192 / 8192 and
-    // i × 128 / 128 are both i): every pixel takes the same steps, and they run in vector lanes.
-    pixel.set_intensity(shadowed(pixel.intensity(), std::max(line - z, 0)));
-    level = line <= z ? z : std::min(line, kLevelCap);
+// Where the shadow line goes after a pixel at height z: ground at or above it starts the line
+// again from itself; otherwise the line goes on from where it was (capped).
+KELVARON_INLINE int next_level(int line, int z) {
+    return line <= z ? z : std::min(line, kLevelCap);
 }
 
 // One row of a band of diagonals (see trace_band): n pixels from `pixels` on, the level of each
-// one's diagonal at the same index of `levels`. Each pixel is on its own diagonal, so the steps
-// are independent and run in vector lanes.
+// one's diagonal at the same index of `levels`. At every pixel the shadow line moves on by the
+// slope (both capped); ground below it is shadowed by its depth.
+#if KELVARON_X86
+// Each pixel of the row is on its own diagonal, so the steps are independent and run in vector
+// lanes: lit ground counts as depth 0, which leaves the intensity as it is (i × 8192 / 8192 and
+// i × 128 / 128 are both i), so every pixel takes the same steps. The quotients are truncated
+// double quotients: for numerators below 2^53 the correctly rounded quotient never reaches the
+// next integer, so they are exact, and unlike integer division they run in vector lanes. Both
+// lie in 0 .. 65535, so the conversion to int (one vector instruction) holds them.
 KELVARON_CLONES void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
+    const auto quotient = [](uint32_t numerator, uint32_t divisor) KELVARON_INLINE_LAMBDA {
+        return static_cast<uint32_t>(
+            static_cast<int>(static_cast<double>(numerator) / static_cast<double>(divisor)));
+    };
     for (int x = 0; x < n; ++x) {
         PixelWords pixel = load_words(pixels[x]);
-        shadow_step(pixel, levels[x], slope);
+        const int line = levels[x] + slope;
+        const int z = static_cast<int>(pixel.height());
+        pixel.set_intensity(
+            shadowed(pixel.intensity(), static_cast<uint32_t>(std::max(line - z, 0)), quotient));
+        levels[x] = next_level(line, z);
         store_words(pixels[x], pixel);
     }
 }
+#else
+// One pixel at a time: lit ground costs a comparison, shadowed ground two integer divisions.
+void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
+    const auto quotient = [](uint32_t numerator, uint32_t divisor) { return numerator / divisor; };
+    for (int x = 0; x < n; ++x) {
+        const int line = levels[x] + slope;
+        const int z = pixels[x].z;
+        if (line > z) {
+            pixels[x].i = static_cast<uint16_t>(
+                shadowed(pixels[x].i, static_cast<uint32_t>(line - z), quotient));
+        }
+        levels[x] = next_level(line, z);
+    }
+}
+#endif
 
 // Diagonals traced side by side: their levels live on the stack.
 constexpr int kBand = 256;
@@ -145,19 +165,80 @@ uint32_t scaled(uint32_t intensity, int factor) {
     return (intensity * static_cast<uint32_t>(factor)) >> 8;
 }
 
-// shade_slopes on one row of n pixels, with the row below it; the pixel after the last is read
-// as the right-hand corner of the last cell.
-KELVARON_CLONES void shade_row(Pixel *row, const Pixel *below, int n, Facing facing,
-                                      int floor) {
+// What every cell of one shade_slopes call is measured against.
+struct CellLight {
+    int facing;  // the facing slope
+    int floor;
+    Facing facing_split;
+    // Cells whose squared length over 4 reaches this get the floor: their k is at least
+    // 384 - floor. 2^22 (never reached by the cells it is compared with) for a floor far below.
+    uint32_t floor_from;
+
+    CellLight(int facing_slope, int light_floor)
+        : facing(facing_slope), floor(light_floor), facing_split(facing_slope) {
+        const int64_t limit = 384 - int64_t{floor};
+        floor_from = limit <= 0      ? 0
+                     : limit >= 2048 ? 1u << 22
+                                     : static_cast<uint32_t>(limit * limit);
+    }
+};
+
+#if KELVARON_X86
+// shade_slopes on one row of n pixels, with the row below it, in vector lanes with vector square
+// roots; the pixel after the last is read as the right-hand corner of the last cell.
+KELVARON_CLONES void shade_row(Pixel *row, const Pixel *below, int n, CellLight light) {
     auto height = [](const Pixel &pixel) { return static_cast<int>(load_words(pixel).height()); };
     for (int x = 0; x < n; ++x) {
         PixelWords here = load_words(row[x]);
-        const int factor = slope_factor(static_cast<int>(here.height()), height(row[x + 1]),
-                                        height(below[x]), height(below[x + 1]), facing, floor);
+        const int factor =
+            slope_factor(static_cast<int>(here.height()), height(row[x + 1]), height(below[x]),
+                         height(below[x + 1]), light.facing_split, light.floor);
         here.set_intensity(scaled(here.intensity(), factor));
         store_words(row[x], here);
     }
 }
+#else
+// slope_factor in integer arithmetic, where it gives the same:
+//   While A and B are below 4096, s = B² + A² is an integer below 2^25. If it is below 2^24, B²,
+//   A² and their sum are exact in single precision, only the root rounds, and k is
+//   floor(RN(sqrt s) / 2). That rounding cannot carry the root up to an even integer 2m that it
+//   lies below: then s <= 4m² - 1 and 2m - sqrt(s) = 1 / (2m + sqrt(s)) > 1 / (4m) >= 2^-13, while
+//   half a unit in the last place below 2m <= 4096 is at most 2^-13. So k = floor(sqrt(s) / 2),
+//   which is isqrt(s / 4).
+//   Otherwise the single-precision sum is at least 2^24, its root at least 4096 and k at least
+//   2048: the factor is the floor whenever the floor lies above 384 - 2048.
+//   Only a floor of -1664 or below with such a cell takes the float steps.
+int plain_factor(int top_left, int top_right, int bottom_left, int bottom_right,
+                 const CellLight &light) {
+    const auto across = static_cast<uint32_t>(std::abs(top_right - bottom_left));
+    const int64_t along = int64_t{bottom_right} - top_left - light.facing;
+    if (across < 4096 && along > -4096 && along < 4096) {
+        const auto b = static_cast<uint32_t>(along < 0 ? -along : along);
+        const uint32_t s = b * b + across * across;
+        if (s < (1u << 24)) {
+            if ((s >> 2) >= light.floor_from) return light.floor;
+            return std::max(384 - static_cast<int>(kelvaron::isqrt(s >> 2)), light.floor);
+        }
+    }
+    if (light.floor > 384 - 2048) return light.floor;
+    return slope_factor(top_left, top_right, bottom_left, bottom_right, light.facing_split,
+                        light.floor);
+}
+
+// shade_slopes on one row of n pixels, with the row below it; the pixel after the last is read
+// as the right-hand corner of the last cell. Each cell's right-hand heights are the next cell's
+// left-hand ones.
+void shade_row(Pixel *row, const Pixel *below, int n, CellLight light) {
+    int top = row[0].z, bottom = below[0].z;
+    for (int x = 0; x < n; ++x) {
+        const int top_right = row[x + 1].z, bottom_right = below[x + 1].z;
+        const int factor = plain_factor(top, top_right, bottom, bottom_right, light);
+        row[x].i = static_cast<uint16_t>(scaled(row[x].i, factor));
+        top = top_right;
+        bottom = bottom_right;
+    }
+}
+#endif
 
 }  // namespace
 
@@ -178,21 +259,18 @@ void shadow_trace(Surface *surface, int x, int y, int slope) {
     slope = capped_slope(slope);
     int level = n > 0 ? surface_pixel(surface, x, y)->z : 0;
     for (int step = 0; step < n; ++step) {
-        Pixel &pixel = *surface_pixel(surface, x + step, y + step);
-        PixelWords words = load_words(pixel);
-        shadow_step(words, level, slope);
-        store_words(pixel, words);
+        shadow_row(surface_pixel(surface, x + step, y + step), &level, 1, slope);
     }
 }
 
 void shade_slopes(Surface *surface, float elevation, float shade_floor) {
-    const Facing facing(facing_slope(elevation));
-    const int floor = trunc_to_int(static_cast<double>(shade_floor) * 256.0);
+    const CellLight light(facing_slope(elevation),
+                          trunc_to_int(static_cast<double>(shade_floor) * 256.0));
     // Each pixel is lit by the cell it is the top-left corner of: the last row and column have
     // none.
     for (int y = 0; y + 1 < surface->h; ++y) {
         shade_row(surface_pixel(surface, 0, y), surface_pixel(surface, 0, y + 1), surface->w - 1,
-                  facing, floor);
+                  light);
     }
 }
 

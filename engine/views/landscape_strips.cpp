@@ -24,6 +24,8 @@
 
 #include "pixels/platform.h"
 
+#if KELVARON_X86
+
 // The vectors below never cross a call: every function taking or returning one is inlined into
 // the entry points, so their calling convention, which differs between the builds, never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -39,9 +41,6 @@ using ByteMasks = int8_t __attribute__((vector_size(4 * strip_width)));
 
 static_assert(sizeof(Pixel) == 8, "a Pixel is two 32-bit words");
 
-// Everything below inlines into the two entry points, each compiled for several processors.
-#define STRIP_INLINE [[gnu::always_inline]] inline
-
 // A colour per column, one channel to a vector, each channel 0..255.
 struct Colours {
     Words r, g, b;
@@ -50,7 +49,6 @@ struct Colours {
 // The strips built for each instruction set. The compiler decides how to carry out a vector
 // operation in the function where it is written, before inlining, so every helper is compiled
 // under the same target options as the entry point that uses it.
-#if KELVARON_X86
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v4", "avx512vbmi")
 namespace avx512 {
@@ -64,7 +62,6 @@ namespace avx2 {
 #include "views/landscape_strips.inc"
 }  // namespace avx2
 #pragma GCC pop_options
-#endif
 
 namespace portable {
 #include "views/landscape_strips.inc"
@@ -74,12 +71,10 @@ template <int Bpp>
 void draw_with(StripBuild build, const Surface *source, const Canvas<Bpp> &canvas,
                const Projection &projection, unsigned char *tops) {
     switch (build) {
-#if KELVARON_X86
         case StripBuild::avx512:
             return avx512::draw_all_strips(source, canvas, projection, tops);
         case StripBuild::avx2:
             return avx2::draw_all_strips(source, canvas, projection, tops);
-#endif
         default:
             return portable::draw_all_strips(source, canvas, projection, tops);
     }
@@ -95,17 +90,15 @@ StripBuild best_build() {
 }  // namespace
 
 bool strip_build_runs(StripBuild build) {
-#if KELVARON_X86
     switch (build) {
         case StripBuild::avx512:
             return cpu_has(CpuFeature::x86_64_v4_vbmi);
         case StripBuild::avx2:
             return cpu_has(CpuFeature::x86_64_v3);
         case StripBuild::portable:
-            return true;
+            break;
     }
-#endif
-    return build == StripBuild::portable;
+    return true;
 }
 
 void draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
@@ -129,3 +122,11 @@ void draw_strips(StripBuild build, const Surface *source, const Canvas<4> &canva
 }
 
 }  // namespace kelvaron::views
+
+#else
+
+bool kelvaron::views::strip_build_runs(StripBuild) {
+    return false;
+}
+
+#endif  // KELVARON_X86

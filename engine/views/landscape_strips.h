@@ -6,10 +6,14 @@
 
 #include <cstdint>
 
+#include "pixels/platform.h"
 #include "pixels/surface.h"
 #include "views/display.h"
 
 namespace kelvaron::views {
+
+// The strips are an x86-64 fast path: on every other processor the view draws span by span.
+constexpr bool strips_compiled = KELVARON_X86;
 
 // Display columns drawn together.
 constexpr int strip_width = 16;
@@ -17,6 +21,16 @@ constexpr int strip_width = 16;
 // The tallest display the strips draw, 4K displays included: they draw into a scratch of
 // strip_rows * strip_width 32-bit words (256 KiB) on the stack.
 constexpr int strip_rows = 4096;
+
+// Whether the strips draw into this display: at least a strip wide, at most strip_rows tall, and
+// with the red, green and blue bytes of a pixel three different bytes, as their packed display
+// words need.
+template <int Bpp>
+bool strips_can_draw(const Canvas<Bpp> &canvas) {
+    const ChannelOffsets &o = canvas.offsets;
+    return canvas.w >= strip_width && canvas.h <= strip_rows && o.red != o.green &&
+           o.red != o.blue && o.green != o.blue;
+}
 
 // How Surface rows project onto the display; the same for every column.
 struct Projection {
@@ -29,7 +43,7 @@ struct Projection {
 // draws; the others are there to be compared with it.
 enum class StripBuild { avx512, avx2, portable };
 
-// Whether this processor runs the build.
+// Whether this processor runs the build; false for all where the strips are not compiled.
 bool strip_build_runs(StripBuild build);
 
 // Draws the landscape and the sky above it into every column of a display at least strip_width

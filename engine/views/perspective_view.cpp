@@ -1,15 +1,15 @@
 // The tilted landscape. Surface rows are drawn near to far as vertical spans, one per Pixel that
 // rises above everything drawn so far in its display column; the column tops that record how far
 // up each column is painted live in the Surface's spare last row, so the view allocates nothing.
-// Vertical positions are display rows with 8 fraction bits. Displays at least a strip wide are
-// drawn sixteen columns at a time (landscape_strips); narrower ones, taller ones than the strips
-// take, and any whose channels share a byte, span by span as described here.
+// Vertical positions are display rows with 8 fraction bits. On x86-64, displays at least a strip
+// wide are drawn sixteen columns at a time (landscape_strips); every other display, and every
+// display on other processors, span by span as described here.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "pixels/convert.h"
+#include "pixels/platform.h"
 #include "views/display.h"
 #include "views/landscape_strips.h"
 #include "views/views.h"
@@ -20,23 +20,20 @@ namespace {
 // What shows above the landscape.
 constexpr Pixel sky = {64, 64, 96, 0, 256, 0};
 
-// The column tops, one 32-bit integer per display column, kept in the bytes of a Surface row.
-// They are copied in and out byte-wise because that memory holds Pixels.
+// The column tops, one 32-bit integer per display column, kept in the memory of a Surface row.
+// That memory holds Pixels, so they are reached through a type that may alias them; the row's
+// alignment makes each an aligned word.
 class ColumnTops {
    public:
-    explicit ColumnTops(Pixel *row) : bytes_(reinterpret_cast<unsigned char *>(row)) {}
+    using Top = int32_t __attribute__((may_alias));
 
-    int32_t operator[](int x) const {
-        int32_t top;
-        std::memcpy(&top, bytes_ + std::size_t(x) * sizeof top, sizeof top);
-        return top;
-    }
-    void set(int x, int32_t top) {
-        std::memcpy(bytes_ + std::size_t(x) * sizeof top, &top, sizeof top);
-    }
+    explicit ColumnTops(Pixel *row) : tops_(reinterpret_cast<Top *>(row)) {}
+
+    int32_t operator[](int x) const { return tops_[x]; }
+    void set(int x, int32_t top) { tops_[x] = top; }
 
    private:
-    unsigned char *bytes_;
+    Top *tops_;
 };
 
 // Draws display column x from row top >> 8 down to the row above bottom >> 8 in the pixel's lit
@@ -44,7 +41,7 @@ class ColumnTops {
 // the old byte keeping (255 - frac) / 256. The display's last row is never blended. Expects
 // 0 <= top and bottom <= h * 256. Always inlined: it runs for every Pixel that shows.
 template <int Bpp>
-[[gnu::always_inline]] inline void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x,
+KELVARON_INLINE void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x,
                                              int32_t top, int32_t bottom) {
     const Rgb c = lit_rgb(pixel);
     const int first = top >> 8;
@@ -66,12 +63,6 @@ float tilt_radians(float tilt) {
     return static_cast<float>(static_cast<double>(tilt + tilt) * 3.141592653589793 / 360.0);
 }
 
-// Whether the red, green and blue bytes of a display pixel are three different bytes, as the
-// strips' packed display words need.
-bool distinct(const ChannelOffsets &o) {
-    return o.red != o.green && o.red != o.blue && o.green != o.blue;
-}
-
 // The view proper, on a Surface at least as large as the display.
 template <int Bpp>
 void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
@@ -91,9 +82,11 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     const Projection projection{start, trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0),
                                 trunc_to_u32(std::cos(static_cast<double>(theta)) * 65536.0)};
     // The same picture, sooner.
-    if (w >= strip_width && canvas.h <= strip_rows && distinct(canvas.offsets)) {
-        draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row));
-        return;
+    if constexpr (strips_compiled) {
+        if (strips_can_draw(canvas)) {
+            draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row));
+            return;
+        }
     }
 
     // Every column starts painted up to one row below the display.

@@ -213,8 +213,11 @@ void draw_with_build(kelvaron::views::StripBuild build, const Case &c, Surface *
     auto *tops = reinterpret_cast<unsigned char *>(surface_pixel(source, 0, source->h - 1));
     const auto layout = read_layout(display);
     ASSERT_TRUE(layout.has_value());
-    with_canvas(display, *layout,
-                [&](const auto &canvas) { draw_strips(build, source, canvas, projection, tops); });
+    if constexpr (strips_compiled) {
+        with_canvas(display, *layout, [&](const auto &canvas) {
+            draw_strips(build, source, canvas, projection, tops);
+        });
+    }
 }
 
 class PerspectiveModel : public testing::TestWithParam<Format> {};
