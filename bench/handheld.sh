@@ -40,9 +40,12 @@ mark=$("$triplet-nm" "$program" | awk '$3 == "kelvaron_count_mark" { print $1 }'
 [ -n "$mark" ] || { echo "kelvaron_count_mark is missing from $program" >&2; exit 1; }
 
 log=build/handheld/$target.log
-SDL_VIDEODRIVER=dummy "$emulator" -L "/usr/$triplet" \
+if ! SDL_VIDEODRIVER=dummy "$emulator" -L "/usr/$triplet" \
   -plugin "build/handheld/insn_plugin.so,mark=0x$mark,profile=$profile" -d plugin \
-  "$program" --frames="$frames" --dt=16 "${extra[@]}" >"$log.out" 2>"$log"
+  "$program" --frames="$frames" --dt=16 "${extra[@]}" >"$log.out" 2>"$log"; then
+  tail -n 5 "$log" >&2
+  exit 1
+fi
 
 echo "$("$triplet-g++" --version | head -n 1), $target, $frames frames of 320 x 240 (--dt=16)"
 awk -v out="$log.out" '

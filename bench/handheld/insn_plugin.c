@@ -113,8 +113,8 @@ EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int
     for (int k = 0; k < argc; ++k) {
         if (strncmp(argv[k], "mark=", 5) == 0) {
             mark_address = strtoull(argv[k] + 5, NULL, 0);
-        } else if (strcmp(argv[k], "profile=on") == 0) {
-            profile = true;
+        } else if (strcmp(argv[k], "profile=on") == 0 || strcmp(argv[k], "profile=off") == 0) {
+            profile = argv[k][9] == 'n';
         } else {
             fprintf(stderr, "insn_plugin: unknown argument %s\n", argv[k]);
             return -1;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "pipeline/chains.h"
 #include "pixels/convert.h"
 #include "pixels/memory.h"
 
@@ -100,6 +101,14 @@ int pipeline_set_intensity(Pipeline *pipeline, uint32_t mode, float level) {
 
 int pipeline_set_flags(Pipeline *pipeline, uint32_t flags) {
     return set_field(pipeline, 0x1ff7000, flags);
+}
+
+void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, int n) {
+    if (k == 0 && kelvaron::is_default_chain(pipeline)) {
+        kelvaron::run_default_chain(pipeline, source, destination, n);
+        return;
+    }
+    pipeline->stages[k](pipeline, k, source, destination, n);
 }
 
 }  // extern "C"

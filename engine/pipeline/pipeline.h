@@ -71,10 +71,7 @@ int pipeline_set_flags(Pipeline *pipeline, uint32_t flags);
 
 /* Calls stage k of the chain. Starting a run: the shape fills the context's span_a and calls
  * run_stage(pipeline, 0, span_a, surface_pixel(surface, x0, y), n). */
-static inline void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination,
-                             int n) {
-    pipeline->stages[k](pipeline, k, source, destination, n);
-}
+void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, int n);
 
 #define KELVARON_STAGE(name) \
     void name(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, int n);

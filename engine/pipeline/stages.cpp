@@ -9,6 +9,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "pipeline/chains.h"
 #include "pipeline/pipeline.h"
 #include "pixels/pixel_words.h"
 #include "pixels/platform.h"
@@ -37,6 +38,14 @@ constexpr uint32_t saturate(uint32_t v, uint32_t max) {
 }
 constexpr uint32_t floored_difference(uint32_t a, uint32_t b) {
     return a > b ? a - b : 0;
+}
+
+// The height tests' rules: equal heights pass both.
+constexpr bool at_or_above(uint32_t wz, uint32_t dz) {
+    return wz >= dz;
+}
+constexpr bool at_or_below(uint32_t wz, uint32_t dz) {
+    return wz <= dz;
 }
 
 // Splits the run into maximal runs of pixels that pass and sends each down the rest of the
@@ -133,10 +142,10 @@ STAGE(stage_z_mul) {  // 4096 is unity; wraps, no saturation
 
 // Height test: equal heights pass both tests.
 STAGE(stage_ztest_above) {
-    split_by_height(p, k, s, d, n, [](uint16_t wz, uint16_t dz) { return wz >= dz; });
+    split_by_height(p, k, s, d, n, at_or_above);
 }
 STAGE(stage_ztest_below) {
-    split_by_height(p, k, s, d, n, [](uint16_t wz, uint16_t dz) { return wz <= dz; });
+    split_by_height(p, k, s, d, n, at_or_below);
 }
 
 STAGE(stage_rgb_copy) {
@@ -232,3 +241,36 @@ STAGE(stage_z_write) {
 }
 
 }  // extern "C"
+
+namespace kelvaron {
+
+bool is_default_chain(const Pipeline *pipeline) {
+    constexpr SpanStage kChain[] = {stage_z_copy,  stage_ztest_above, stage_rgb_copy,
+                                    stage_a_level, stage_i_level,     stage_blend_rgb,
+                                    stage_z_write};
+    constexpr int kLength = sizeof kChain / sizeof kChain[0];
+    if (pipeline->stage_count != kLength) return false;
+    for (int k = 0; k < kLength; ++k) {
+        if (pipeline->stages[k] != kChain[k]) return false;
+    }
+    return true;
+}
+
+// The working pixel of a passing pixel would hold the source's colour and height, the levels as
+// its alpha and intensity (kept to their channels); the blend and the height write read just
+// those.
+KELVARON_CLONES void run_default_chain(Pipeline *p, const Pixel *s, Pixel *d, int n) {
+    const uint32_t wa = static_cast<uint8_t>(p->alpha_level);
+    const uint32_t wi = static_cast<uint16_t>(p->intensity_level);
+    for (int j = 0; j < n; ++j) {
+        const PixelWords sj = load_words(s[j]);
+        PixelWords dj = load_words(d[j]);
+        if (!at_or_above(sj.height(), dj.height())) continue;
+        dj.set_rgb(::blend(sj.red(), wi, wa, dj.red()), ::blend(sj.green(), wi, wa, dj.green()),
+                   ::blend(sj.blue(), wi, wa, dj.blue()));
+        dj.light = (dj.light & kLowHalf) | (sj.light & ~kLowHalf);
+        store_words(d[j], dj);
+    }
+}
+
+}  // namespace kelvaron

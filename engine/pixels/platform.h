@@ -24,6 +24,14 @@
 #define KELVARON_X86 0
 #endif
 
+// No floating-point unit: every float step is a library call (the handheld). Where that is most
+// of a pass's cost, the pass takes the exact integer steps of soft_float.h instead.
+#if defined(__SOFTFP__)
+#define KELVARON_SOFT_FLOAT 1
+#else
+#define KELVARON_SOFT_FLOAT 0
+#endif
+
 #if KELVARON_X86
 #define KELVARON_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else

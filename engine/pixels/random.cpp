@@ -47,6 +47,12 @@ uint32_t lcg_output(uint32_t state) {
     return state * (state >> 16);
 }
 
+uint32_t pm_step(uint32_t state) {
+    uint32_t t = state * kPmMultiplier;
+    if (t >= kPmReduction) t -= kPmReduction;
+    return t - 1u;
+}
+
 // Division of any 32-bit x by a fixed q as one multiplication: with magic = ceil(2^64 / q),
 // (magic * x) >> 64 is exactly x / q for every 32-bit x. q = 1 gives magic 0 (the sum wraps),
 // which stands for "x itself".
@@ -220,11 +226,8 @@ uint32_t lcg_next(RenderContext *context) {
 }
 
 uint32_t pm_next(RenderContext *context) {
-    uint32_t t = context->pm_state * kPmMultiplier;
-    if (t >= kPmReduction) t -= kPmReduction;
-    t -= 1u;
-    context->pm_state = t;
-    return t;
+    context->pm_state = pm_step(context->pm_state);
+    return context->pm_state;
 }
 
 uint32_t random_below(RenderContext *context, uint32_t n) {
@@ -242,7 +245,17 @@ namespace kelvaron {
 
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count) {
     if (count <= 0 || fill_in_lanes(context, n, out, count)) return;
-    for (int k = 0; k < count; ++k) out[k] = random_below(context, n);
+    // random_below's steps, with the generators' states and the divisor held for the run.
+    uint32_t lcg = context->lcg_state, pm = context->pm_state;
+    const uint64_t magic = n != 0 ? below_magic(context, n) : 0;
+    const auto balance = static_cast<uint32_t>(context->balance);
+    for (int k = 0; k < count; ++k) {
+        lcg = kLcgStep(lcg);
+        pm = pm_step(pm);
+        out[k] = n != 0 ? blend(lcg_output(lcg), pm, magic, balance) : 0;
+    }
+    context->lcg_state = lcg;
+    context->pm_state = pm;
 }
 
 }  // namespace kelvaron

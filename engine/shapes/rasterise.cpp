@@ -14,6 +14,7 @@
 #include "pixels/pixel_words.h"
 #include "pixels/platform.h"
 #include "pixels/roots.h"
+#include "pixels/soft_float.h"
 #include "shapes/shapes.h"
 
 namespace {
@@ -44,15 +45,20 @@ void copy_colour(Pixel &run_pixel, const Pixel &colour) {
 }
 
 // sqrtf, as the builtin: std::sqrt for floats is a function of its own, compiled for the default
-// processor, and would stay a call in the loops.
+// processor, and would stay a call in the loops. Without a floating-point unit, in integers.
 KELVARON_INLINE float root(float v) {
+    if constexpr (KELVARON_SOFT_FLOAT) return kelvaron::sqrt_rounded(v);
     return __builtin_sqrtf(v);
 }
 
 // clamp_height(trunc_to_int(v)) as a choice between values rather than branches, so that the
 // profile loops vectorise: NaN and everything below 1 give 0, 65535 and above give 65535.
+// Without a floating-point unit a float's bits give it with fewer library calls.
 template <typename Real>
 KELVARON_INLINE uint16_t height_from(Real v) {
+    if constexpr (KELVARON_SOFT_FLOAT && sizeof(Real) == sizeof(float)) {
+        return kelvaron::float_to_z(v);
+    }
     const Real above_zero = v > Real(0) ? v : Real(0);  // NaN fails the test
     return static_cast<uint16_t>(above_zero < Real(65535) ? above_zero : Real(65535));
 }
@@ -212,7 +218,7 @@ KELVARON_INLINE void draw_round(Pipeline *pipeline, Surface *surface, float cx, 
         const float dy2 = (fy - cy) * (fy - cy);
         // A row beyond the rim takes the root of a negative number: NaN, whose ends truncate to
         // 0 and leave the run empty.
-        const float half = std::sqrt(r * r - dy2);
+        const float half = root(r * r - dy2);
         const Extent columns = clipped_extent(cx - half, cx + half, surface->w);
         const int n = columns.size();
         if (n == 0) continue;  // an empty row never reaches the pipeline

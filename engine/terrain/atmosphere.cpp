@@ -19,12 +19,12 @@ namespace {
 using kelvaron::PixelWords;
 using kelvaron::trunc_to_int;
 
-// Calls fn(words, depth) for every pixel of the rectangle, depth being how many z steps the pixel
+// Calls fn(words, depth) for the pixels of the rectangle, depth being how many z steps the pixel
 // lies below the reference height (negative above it), and stores the words back. Null means the
 // whole surface; a given rectangle is clipped in place, and nothing happens when nothing of it
-// remains. The operations leave pixels above the reference alone by giving them no weight rather
-// than by skipping them, so the loop has no branch and compiles to vector code: inlined, so that
-// it does in each of the callers' instruction-set clones.
+// remains. The operations leave pixels above the reference alone by giving them no weight, so on
+// x86-64 the loop calls fn for every pixel, has no branch and compiles to vector code (inlined,
+// so that it does in each of the callers' instruction-set clones); elsewhere it skips them.
 template <class Fn>
 KELVARON_INLINE void for_each_depth(Surface *surface, Rect *rect,
                                                   uint16_t reference_z, Fn fn) {
@@ -39,20 +39,36 @@ KELVARON_INLINE void for_each_depth(Surface *surface, Rect *rect,
         Pixel *row = surface_pixel(surface, area.x, y);
         for (int x = 0; x < area.w; ++x) {
             PixelWords words = kelvaron::load_words(row[x]);
-            fn(words, reference_z - static_cast<int>(words.height()));
+            const int depth = reference_z - static_cast<int>(words.height());
+            if (!KELVARON_X86 && depth < 0) continue;
+            fn(words, depth);
             kelvaron::store_words(row[x], words);
         }
     }
 }
 
-// Mixes the reference's colour and intensity into the pixel with weight f of 256; alpha and
-// height stay.
-void mix(PixelWords &pixel, const Pixel &reference, uint32_t f) {
+// What a blend mixes in: the reference's red and blue in one word, a channel to each 16-bit half,
+// its green and its intensity.
+struct MixIn {
+    uint32_t red_blue, green, intensity;
+
+    explicit MixIn(const Pixel &reference)
+        : red_blue(reference.r | uint32_t{reference.b} << 16),
+          green(reference.g),
+          intensity(reference.i) {}
+};
+
+constexpr uint32_t kRedBlue = 0x00ff00ffu;
+
+// Mixes the reference's colour and intensity into the pixel with weight f of 256, the pixel
+// keeping 256 - f; alpha and height stay. Red and blue are mixed side by side in one word:
+// neither half's weighted sum, at most 255 × 256, reaches into the other.
+void mix(PixelWords &pixel, const MixIn &in, uint32_t f) {
     const uint32_t g = 256 - f;
-    auto channel = [&](uint32_t ours, uint32_t theirs) { return (theirs * f + ours * g) >> 8; };
-    pixel.set_rgb(channel(pixel.red(), reference.r), channel(pixel.green(), reference.g),
-                  channel(pixel.blue(), reference.b));
-    pixel.set_intensity(channel(pixel.intensity(), reference.i));
+    const uint32_t red_blue = ((in.red_blue * f + (pixel.colour & kRedBlue) * g) >> 8) & kRedBlue;
+    const uint32_t green = (in.green * f + pixel.green() * g) >> 8;
+    pixel.colour = (pixel.colour & 0xff000000u) | red_blue | green << 8;
+    pixel.set_intensity((in.intensity * f + pixel.intensity() * g) >> 8);
 }
 
 // Sine of the sun's elevation: the doubling in single precision, the rest in double.
@@ -90,12 +106,13 @@ KELVARON_CLONES void blend_below(Surface *surface, Rect *rect, const Pixel *refe
                                         int k) {
     // Weight gained per z step of depth, in 1/65536; k of 0 or below counts as 1.
     const uint32_t per_step = k > 0 ? 65536u / static_cast<uint32_t>(k) : 65536u;
-    const Pixel ref = *reference;
-    for_each_depth(surface, rect, ref.z, [ref, per_step](PixelWords &pixel, int depth) {
+    const uint32_t weight = reference->a;
+    const MixIn in(*reference);
+    for_each_depth(surface, rect, reference->z, [=](PixelWords &pixel, int depth) {
         // Unsigned: depth (at most 65535) × per_step (at most 65536) stays below 2^32 for any k.
         const uint32_t gain = (static_cast<uint32_t>(depth) * per_step) >> 16;
-        const uint32_t f = depth < 0 ? 0 : std::min(ref.a + gain, 256u);  // 0 leaves it as is
-        mix(pixel, ref, f);
+        const uint32_t f = depth < 0 ? 0 : std::min(weight + gain, 256u);  // 0 leaves it as is
+        mix(pixel, in, f);
     });
 }
 

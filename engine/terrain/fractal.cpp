@@ -61,9 +61,27 @@ int64_t offset_of(uint32_t draw, int range) {
     return range == 0 ? 0 : int64_t{draw} - range;
 }
 
-// A height moved by an offset, clamped to the range of z.
-uint16_t displaced(int64_t height, int64_t offset) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(height + offset, 0, 65535));
+// A value moved by an offset, clamped to the range of z.
+uint16_t displaced(int64_t value, int64_t offset) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(value + offset, 0, 65535));
+}
+
+// The offset a draw gives a height (0 .. 65535), kept within ±65536: beyond that every height
+// clamps to the same end of the range as with the offset itself. So a height and its offset add
+// up in an int, with no wider arithmetic per point.
+int32_t height_offset(uint32_t draw, int range) {
+    return static_cast<int32_t>(std::clamp<int64_t>(offset_of(draw, range), -65536, 65536));
+}
+
+// A height moved by a height offset, clamped to the range of z.
+uint16_t displaced_height(int32_t height, int32_t offset) {
+    return static_cast<uint16_t>(std::clamp(height + offset, 0, 65535));
+}
+
+// The floor of the mean of four values, in a type wide enough for their sum.
+template <class Int>
+KELVARON_INLINE Int average4(Int h1, Int h2, Int h3, Int h4) {
+    return (h1 + h2 + h3 + h4) >> 2;
 }
 
 // The offsets of a run of displacements with one range, drawn ahead in batches. It makes exactly
@@ -77,9 +95,9 @@ class Offsets {
         : context_(context), range_(range), bound_(draw_bound(range)), left_(count) {}
 
     // The offsets of the next count (at most kBatch) displacements of the run, side by side.
-    const int64_t *take(int count) {
+    const int32_t *take(int count) {
         if (drawn_ - next_ < count) draw_more();
-        const int64_t *taken = offsets_ + next_;
+        const int32_t *taken = offsets_ + next_;
         next_ += count;
         return taken;
     }
@@ -92,7 +110,7 @@ class Offsets {
         const int more = static_cast<int>(std::min<int64_t>(kBatch - kept, left_));
         uint32_t draws[kBatch];
         kelvaron::random_fill_below(context_, bound_, draws, more);
-        for (int k = 0; k < more; ++k) offsets_[kept + k] = offset_of(draws[k], range_);
+        for (int k = 0; k < more; ++k) offsets_[kept + k] = height_offset(draws[k], range_);
         left_ -= more;
         next_ = 0;
         drawn_ = kept + more;
@@ -103,7 +121,7 @@ class Offsets {
     uint32_t bound_;
     int64_t left_;  // draws not yet made
     int next_ = 0, drawn_ = 0;
-    int64_t offsets_[kBatch];
+    int32_t offsets_[kBatch];
 };
 
 // One refinement level: new points lie s pixels from the neighbours they are averaged from.
@@ -121,23 +139,23 @@ struct Level {
 // and the columns x, left and right.
 struct Neighbours {
     const Pixel *up, *row, *down;
-    int64_t x, left, right;
+    int x, left, right;
 };
 
-// The four ways a pass averages a point's neighbours.
+// The four ways a pass averages a point's neighbours: heights all, so their sum fits an int.
 int mean_across(const Neighbours &n) {  // on a border row: its two neighbours on the row
     const int p = n.row[n.left].z, q = n.row[n.right].z;
-    return terrain_average4(p, q, q, p);
+    return average4(p, q, q, p);
 }
 int mean_along(const Neighbours &n) {  // on the border column: its two neighbours on it
     const int p = n.up[n.x].z, q = n.down[n.x].z;
-    return terrain_average4(p, q, q, p);
+    return average4(p, q, q, p);
 }
 int mean_of_corners(const Neighbours &n) {  // a square's centre
-    return terrain_average4(n.up[n.left].z, n.down[n.left].z, n.up[n.right].z, n.down[n.right].z);
+    return average4<int>(n.up[n.left].z, n.down[n.left].z, n.up[n.right].z, n.down[n.right].z);
 }
 int mean_of_cross(const Neighbours &n) {  // a grid line's midpoint
-    return terrain_average4(n.up[n.x].z, n.down[n.x].z, n.row[n.left].z, n.row[n.right].z);
+    return average4<int>(n.up[n.x].z, n.down[n.x].z, n.row[n.left].z, n.row[n.right].z);
 }
 
 using Mean = int (*)(const Neighbours &);
@@ -148,6 +166,7 @@ struct Lattice {
     int first_x, last_x, first_y, last_y;
 };
 
+#if KELVARON_X86
 // The finest level (s = 1) holds three quarters of the points. In the interior of a row, its
 // square centres and grid line midpoints go through vector lanes: eight pixels at a time, with a
 // point in every even lane; the odd lanes' pixels are written back as they were. GCC's generic
@@ -156,7 +175,7 @@ namespace finest {
 
 using Words = uint64_t __attribute__((vector_size(64)));  // eight pixels
 using Heights = int64_t __attribute__((vector_size(64)));
-using Points = int64_t __attribute__((vector_size(32)));  // a value for each of the four points
+using Points = int32_t __attribute__((vector_size(16)));  // a value for each of the four points
 constexpr int kPixels = 8, kPoints = kPixels / 2;
 
 // (Filled through a reference: a function returning a wide vector would change the ABI of the
@@ -174,7 +193,7 @@ void add_heights(Heights &sum, const Words &words) {
 // groups of four of count that lie at least two pixels from the last column.
 template <Mean mean>
 KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                         int64_t last_x, const int64_t *offsets, int count) {
+                                         int64_t last_x, const int32_t *offsets, int count) {
     uint64_t left;  // the first point's left neighbour, as the last of the pixels before x
     std::memcpy(&left, row + x - 1, sizeof left);
     Words before = Words{} + left;
@@ -198,7 +217,8 @@ KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64
         }
         Points four;  // the points' offsets, spread to the even lanes
         std::memcpy(&four, offsets + done, sizeof four);
-        const Heights offset = __builtin_shufflevector(four, four, 0, 0, 1, 1, 2, 2, 3, 3);
+        const Heights offset = __builtin_convertvector(
+            __builtin_shufflevector(four, four, 0, 0, 1, 1, 2, 2, 3, 3), Heights);
         Heights z = (sum >> 2) + offset;
         z = z < 0 ? 0 : z > 65535 ? 65535 : z;
         // The points' heights replaced, everything else kept.
@@ -212,16 +232,17 @@ KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64
 }
 
 KELVARON_CLONES int refine_centres(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                          int64_t last_x, const int64_t *offsets, int count) {
+                                          int64_t last_x, const int32_t *offsets, int count) {
     return refine<mean_of_corners>(row, up, down, x, last_x, offsets, count);
 }
 
 KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                        int64_t last_x, const int64_t *offsets, int count) {
+                                        int64_t last_x, const int32_t *offsets, int count) {
     return refine<mean_of_cross>(row, up, down, x, last_x, offsets, count);
 }
 
 }  // namespace finest
+#endif
 
 // Displaces the lattice's points on row y, left to right, each from its mean. The columns s to
 // either side are the neighbours; left of column 0 the grid is mirrored (onto column s), beyond
@@ -229,33 +250,43 @@ KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down,
 // border, so the points between them read their neighbours directly.
 template <Mean mean>
 void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offsets) {
-    const int64_t s = level.s, step = 2 * s, last = lattice.last_x, last_x = level.last_x;
+    const int s = level.s, last_x = level.last_x;
+    const int64_t step = 2 * int64_t{s}, last = lattice.last_x;
     Pixel *row = surface_pixel(level.surface, 0, y);
-    Neighbours n = {level.row(y - level.s), row, level.row(y + level.s), 0, 0, 0};
-    auto displace = [&](int64_t x, int64_t left, int64_t right, int64_t offset) {
+    Neighbours n = {level.row(y - s), row, level.row(y + s), 0, 0, 0};
+    auto displace = [&](int x, int left, int right, int32_t offset) {
         n.x = x;
         n.left = left;
         n.right = right;
-        row[x].z = displaced(mean(n), offset);
+        row[x].z = displaced_height(mean(n), offset);
     };
     auto displace_at_border = [&](int64_t x) {
-        displace(x, std::min(std::abs(x - s), last_x), std::min(x + s, last_x), *offsets.take(1));
+        const auto left = std::min(std::abs(x - s), int64_t{last_x});
+        const auto right = std::min(x + s, int64_t{last_x});
+        displace(static_cast<int>(x), static_cast<int>(left), static_cast<int>(right),
+                 *offsets.take(1));
     };
     int64_t x = lattice.first_x;
     if (x < s && x <= last) displace_at_border(x), x += step;
     while (x + s <= last) {  // in runs of at most one batch of offsets
         const int count =
             static_cast<int>(std::min((last - s - x) / step + 1, int64_t{Offsets::kBatch}));
-        const int64_t *offset = offsets.take(count);
+        const int32_t *offset = offsets.take(count);
         int k = 0;
+#if KELVARON_X86
         if constexpr (mean == mean_of_corners || mean == mean_of_cross) {
             if (s == 1) {
                 k = (mean == mean_of_corners ? finest::refine_centres : finest::refine_lines)(
                     row, n.up, n.down, x, last_x, offset, count);
-                x += k * step;
             }
         }
-        for (; k < count; ++k, x += step) displace(x, x - s, x + s, offset[k]);
+#endif
+        // These points and their neighbours lie within the row, so their columns are ints.
+        const int first = static_cast<int>(x), stride = static_cast<int>(step);
+        for (int at = first + k * stride; k < count; ++k, at += stride) {
+            displace(at, at - s, at + s, offset[k]);
+        }
+        x += count * step;
     }
     if (x <= last) displace_at_border(x);  // the next point would lie beyond the last column
 }
@@ -318,7 +349,7 @@ Pixel *terrain_height_at(const Surface *surface, int x, int y) {
 
 int terrain_average4(int h1, int h2, int h3, int h4) {
     // The mean of four ints always fits an int; only the sum needs the wider type.
-    return static_cast<int>((int64_t{h1} + h2 + h3 + h4) >> 2);
+    return static_cast<int>(average4<int64_t>(h1, h2, h3, h4));
 }
 
 void terrain_displace(RenderContext *context, int v, int range, Pixel *pixel) {
@@ -329,12 +360,12 @@ void terrain_seed_row(Surface *surface, int spacing, int base, int range, int ro
     const int last = surface->w - 1;
     if (last < 0) return;  // no pixel to seed
     spacing = valid_spacing(spacing);
-    // The grid columns, then the last column once more (a second draw there wins).
-    Offsets offsets(surface->context, range, count_steps(0, spacing, last) + 1);
+    // The grid columns, then the last column once more (a second draw there wins). The base may
+    // be any int, so these take the displacement in wide arithmetic, one draw at a time.
     Pixel *pixels = surface_pixel(surface, 0, row);
     for_each_step(0, spacing, last,
-                  [&](int x) { pixels[x].z = displaced(base, *offsets.take(1)); });
-    pixels[last].z = displaced(base, *offsets.take(1));
+                  [&](int x) { terrain_displace(surface->context, base, range, &pixels[x]); });
+    terrain_displace(surface->context, base, range, &pixels[last]);
 }
 
 }  // extern "C"

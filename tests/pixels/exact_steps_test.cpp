@@ -1,0 +1,85 @@
+// The integer stand-ins for float steps and roots, against the steps themselves. Each is checked
+// over every input whose handling differs: all 2^24 significands of both exponent parities for
+// the square root, every float that reaches a different branch for the z conversion, and every
+// value below 2^18 for the integer root with its tables (samples beyond). A one-off run over all
+// 2^32 float bit patterns found no difference either. Emulated builds take every 17th input.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "pixels/roots.h"
+#include "pixels/soft_float.h"
+
+namespace {
+
+#ifdef KELVARON_TESTS_EMULATED
+constexpr uint32_t kStride = 17;
+#else
+constexpr uint32_t kStride = 1;
+#endif
+
+uint32_t bits(float v) {
+    return std::bit_cast<uint32_t>(v);
+}
+
+TEST(SqrtRounded, MatchesSqrtfForEverySignificandOfBothParities) {
+    // [1, 4): exponents 0 and 1, so both the even and the odd path, with every significand.
+    for (uint32_t b = bits(1.0f); b < bits(4.0f); b += kStride) {
+        const float x = std::bit_cast<float>(b);
+        ASSERT_EQ(bits(kelvaron::sqrt_rounded(x)), bits(std::sqrt(x))) << x;
+    }
+}
+
+TEST(SqrtRounded, MatchesSqrtfAtTheEndsOfTheRange) {
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::infinity(),
+                           2.0f,
+                           16777215.0f,
+                           16777216.0f,
+                           1e-30f,
+                           12345.678f};
+    for (const float x : cases) EXPECT_EQ(bits(kelvaron::sqrt_rounded(x)), bits(std::sqrt(x))) << x;
+    EXPECT_TRUE(std::isnan(kelvaron::sqrt_rounded(-1.0f)));
+    EXPECT_TRUE(std::isnan(kelvaron::sqrt_rounded(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// What the profile loops compute: NaN and below 1 give 0, 65535 and above 65535, else trunc.
+uint16_t z_by_float_steps(float v) {
+    const float above_zero = v > 0.0f ? v : 0.0f;
+    return static_cast<uint16_t>(above_zero < 65535.0f ? above_zero : 65535.0f);
+}
+
+TEST(FloatToZ, MatchesTheFloatSteps) {
+    // Every float from 0.5 to 2^17 (each binade the conversion shifts by differently), then the
+    // special values and both signs.
+    for (uint32_t b = bits(0.5f); b <= bits(131072.0f); b += kStride) {
+        const float v = std::bit_cast<float>(b);
+        ASSERT_EQ(kelvaron::float_to_z(v), z_by_float_steps(v)) << v;
+    }
+    const float cases[] = {0.0f,     -0.0f,   -1.0f,     -70000.0f, 0.999f,    65534.99f,
+                           65535.0f, 1e30f,   -1e30f,    1e-40f,    std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (const float v : cases) EXPECT_EQ(kelvaron::float_to_z(v), z_by_float_steps(v)) << v;
+}
+
+TEST(IntegerRoot, IsTheFloorOfTheRoot) {
+    for (uint32_t v = 0; v < (1u << 18); v += kStride) {
+        const uint32_t root = kelvaron::isqrt(v);
+        ASSERT_TRUE(root * root <= v && (root + 1) * (root + 1) > v) << v;
+    }
+    for (const uint32_t v : {1u << 18, (1u << 18) + 1, 65535u * 65535u, 65536u * 65536u - 1,
+                             4294967295u, 1000000007u}) {
+        const uint64_t root = kelvaron::isqrt(v);
+        EXPECT_TRUE(root * root <= v && (root + 1) * (root + 1) > v) << v;
+    }
+}
+
+}  // namespace
