@@ -258,18 +258,44 @@ bool is_default_chain(const Pipeline *pipeline) {
 
 // The working pixel of a passing pixel would hold the source's colour and height, the levels as
 // its alpha and intensity (kept to their channels); the blend and the height write read just
-// those.
-KELVARON_CLONES void run_default_chain(Pipeline *p, const Pixel *s, Pixel *d, int n) {
+// those. At full alpha (the default) the destination's colour has no weight, so a blended colour
+// depends on the source colour alone, which a shape keeps for a whole run: it is worked out again
+// only when that changes.
+template <bool full_alpha>
+KELVARON_INLINE void default_chain(const Pipeline *p, const Pixel *s, Pixel *d, int n) {
     const uint32_t wa = static_cast<uint8_t>(p->alpha_level);
     const uint32_t wi = static_cast<uint16_t>(p->intensity_level);
+    const auto blended = [wa, wi](const PixelWords &source, PixelWords destination) {
+        destination.set_rgb(::blend(source.red(), wi, wa, destination.red()),
+                            ::blend(source.green(), wi, wa, destination.green()),
+                            ::blend(source.blue(), wi, wa, destination.blue()));
+        return destination.colour;
+    };
+    uint32_t known_source = 0, known_rgb = blended({0, 0}, {0, 0});
     for (int j = 0; j < n; ++j) {
         const PixelWords sj = load_words(s[j]);
         PixelWords dj = load_words(d[j]);
         if (!at_or_above(sj.height(), dj.height())) continue;
-        dj.set_rgb(::blend(sj.red(), wi, wa, dj.red()), ::blend(sj.green(), wi, wa, dj.green()),
-                   ::blend(sj.blue(), wi, wa, dj.blue()));
+        if constexpr (full_alpha) {
+            const uint32_t source_rgb = sj.colour & ~kAlphaByte;
+            if (source_rgb != known_source) {
+                known_source = source_rgb;
+                known_rgb = blended(sj, {0, 0});
+            }
+            dj.colour = (dj.colour & kAlphaByte) | known_rgb;
+        } else {
+            dj.colour = blended(sj, dj);
+        }
         dj.light = (dj.light & kLowHalf) | (sj.light & ~kLowHalf);
         store_words(d[j], dj);
+    }
+}
+
+KELVARON_CLONES void run_default_chain(Pipeline *p, const Pixel *s, Pixel *d, int n) {
+    if (static_cast<uint8_t>(p->alpha_level) == 255) {
+        default_chain<true>(p, s, d, n);
+    } else {
+        default_chain<false>(p, s, d, n);
     }
 }
 

@@ -31,9 +31,11 @@ constexpr std::array<uint16_t, 512> guesses() {
     return table;
 }
 
-inline constexpr auto kBelow2to12 = guesses<3>();
-inline constexpr auto kBelow2to15 = guesses<6>();
-inline constexpr auto kBelow2to18 = guesses<9>();
+// Local to each file that uses them, so that they are reached directly, not through a table of
+// addresses.
+static constexpr auto kBelow2to12 = guesses<3>();
+static constexpr auto kBelow2to15 = guesses<6>();
+static constexpr auto kBelow2to18 = guesses<9>();
 
 }  // namespace roots
 

@@ -22,8 +22,9 @@ constexpr double table_root(double v) {
 }
 
 // 2^31 / sqrt(u) at the middle of each of the 96 intervals [1 + j/32, 1 + (j + 1)/32) that
-// divide [1, 4): a start for Newton's iteration, good to about 7 bits.
-inline constexpr std::array<uint32_t, 96> kRootReciprocals = [] {
+// divide [1, 4): a start for Newton's iteration, good to about 7 bits. Local to each file that
+// uses it, so that it is reached directly, not through a table of addresses.
+static constexpr std::array<uint32_t, 96> kRootReciprocals = [] {
     std::array<uint32_t, 96> table{};
     for (int j = 0; j < 96; ++j) {
         table[j] = static_cast<uint32_t>(2147483648.0 / table_root((j + 32.5) / 32.0) + 0.5);

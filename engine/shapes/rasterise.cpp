@@ -172,12 +172,14 @@ class HeightsByDistance {
 
 // The round shape's rows on the grid; each pixel's height from its exact squared distance,
 // through the table when the shape is small enough for it. r, g and b come from the colour, a and
-// i stay as they are.
+// i stay as they are. No run is longer than 2r + 1 pixels, and stages only read their source, so
+// the colour is set once for all rows.
 template <typename Profile>
 void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, const Pixel &colour,
                   Profile height) {
     Pixel *run = surface->context->span_a;
-    const uint32_t rgb = kelvaron::load_colour(colour) & 0x00ffffffu;
+    const int longest = std::min(2 * c.r + 1, surface->w);
+    for (int j = 0; j < longest; ++j) copy_colour(run[j], colour);
     const bool by_table = HeightsByDistance::fits(c.r);
     HeightsByDistance table(by_table ? c.r : 0);
     const int first = std::max(c.cy - c.r, 0), end = std::min(c.cy + c.r, surface->h);
@@ -189,11 +191,7 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
         int dx = columns.begin - c.cx;
         auto dist2 = static_cast<uint32_t>(dx * dx + dy * dy);
         for (int j = 0; j < n; ++j, ++dx) {
-            const uint32_t z = by_table ? table(dist2, height) : height(static_cast<float>(dist2));
-            PixelWords words = load_words(run[j]);
-            words.colour = (words.colour & 0xff000000u) | rgb;
-            words.light = words.intensity() | z << 16;
-            store_words(run[j], words);
+            run[j].z = by_table ? table(dist2, height) : height(static_cast<float>(dist2));
             dist2 += static_cast<uint32_t>(2 * dx + 1);
         }
         run_row(pipeline, surface, columns.begin, y, n);

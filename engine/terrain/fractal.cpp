@@ -110,7 +110,16 @@ class Offsets {
         const int more = static_cast<int>(std::min<int64_t>(kBatch - kept, left_));
         uint32_t draws[kBatch];
         kelvaron::random_fill_below(context_, bound_, draws, more);
-        for (int k = 0; k < more; ++k) offsets_[kept + k] = height_offset(draws[k], range_);
+        int32_t *offsets = offsets_ + kept;
+        // A draw is below 2^18 (random_below's blend is shifted right by 14), so for a range of
+        // at most 2^30 either way the difference needs no clamp to fit.
+        if (range_ == 0) {
+            std::fill_n(offsets, more, 0);
+        } else if (range_ >= -(1 << 30) && range_ <= (1 << 30)) {
+            for (int k = 0; k < more; ++k) offsets[k] = static_cast<int32_t>(draws[k]) - range_;
+        } else {
+            for (int k = 0; k < more; ++k) offsets[k] = height_offset(draws[k], range_);
+        }
         left_ -= more;
         next_ = 0;
         drawn_ = kept + more;
@@ -269,8 +278,9 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
     int64_t x = lattice.first_x;
     if (x < s && x <= last) displace_at_border(x), x += step;
     while (x + s <= last) {  // in runs of at most one batch of offsets
-        const int count =
-            static_cast<int>(std::min((last - s - x) / step + 1, int64_t{Offsets::kBatch}));
+        // These points and their neighbours lie within the row, so their columns are ints.
+        const int first = static_cast<int>(x), stride = static_cast<int>(step);
+        const int count = std::min((static_cast<int>(last) - s - first) / stride + 1, Offsets::kBatch);
         const int32_t *offset = offsets.take(count);
         int k = 0;
 #if KELVARON_X86
@@ -281,8 +291,6 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
             }
         }
 #endif
-        // These points and their neighbours lie within the row, so their columns are ints.
-        const int first = static_cast<int>(x), stride = static_cast<int>(step);
         for (int at = first + k * stride; k < count; ++k, at += stride) {
             displace(at, at - s, at + s, offset[k]);
         }

@@ -173,9 +173,14 @@ struct CellLight {
     // Cells whose squared length over 4 reaches this get the floor: their k is at least
     // 384 - floor. 2^22 (never reached by the cells it is compared with) for a floor far below.
     uint32_t floor_from;
+    // Whether a rise less the facing slope fits an int: rises lie within ±65535.
+    bool facing_near;
 
     CellLight(int facing_slope, int light_floor)
-        : facing(facing_slope), floor(light_floor), facing_split(facing_slope) {
+        : facing(facing_slope),
+          floor(light_floor),
+          facing_split(facing_slope),
+          facing_near(facing_slope > -(1 << 30) && facing_slope < (1 << 30)) {
         const int64_t limit = 384 - int64_t{floor};
         floor_from = limit <= 0      ? 0
                      : limit >= 2048 ? 1u << 22
@@ -211,7 +216,7 @@ KELVARON_CLONES void shade_row(Pixel *row, const Pixel *below, int n, CellLight 
 int plain_factor(int top_left, int top_right, int bottom_left, int bottom_right,
                  const CellLight &light) {
     const auto across = static_cast<uint32_t>(std::abs(top_right - bottom_left));
-    const int64_t along = int64_t{bottom_right} - top_left - light.facing;
+    const int along = light.facing_near ? bottom_right - top_left - light.facing : 1 << 30;
     if (across < 4096 && along > -4096 && along < 4096) {
         const auto b = static_cast<uint32_t>(along < 0 ? -along : along);
         const uint32_t s = b * b + across * across;

@@ -39,23 +39,34 @@ class ColumnTops {
 // Draws display column x from row top >> 8 down to the row above bottom >> 8 in the pixel's lit
 // colour, then blends that colour into row bottom >> 8 with weight frac / 256 of its top edge,
 // the old byte keeping (255 - frac) / 256. The display's last row is never blended. Expects
-// 0 <= top and bottom <= h * 256. Always inlined: it runs for every Pixel that shows.
+// 0 <= top and bottom <= h * 256. Kept out of the loop over the Pixels, most of which it is not
+// called for: that loop then keeps its values in registers on a processor with few of them.
 template <int Bpp>
-KELVARON_INLINE void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x,
+[[gnu::noinline]] void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x,
                                              int32_t top, int32_t bottom) {
     const Rgb c = lit_rgb(pixel);
     const int first = top >> 8;
     const int last = bottom >> 8;
     const unsigned frac = bottom & 0xff;
-    for (int y = first; y < last; ++y) canvas.put(canvas.at(x, y), c);
+    // The layout in locals: the byte stores below could otherwise change it, for all the compiler
+    // knows, and it would be read again for every row.
+    const ChannelOffsets o = canvas.offsets;
+    const std::ptrdiff_t pitch = canvas.pitch;
+    uint8_t *p = canvas.at(x, first);
+    for (int y = first; y < last; ++y, p += pitch) {
+        p[o.red] = c.r;
+        p[o.green] = c.g;
+        p[o.blue] = c.b;
+    }
     if (last + 1 >= canvas.h) return;
-    uint8_t *edge = canvas.at(x, last);
     const auto blend = [frac](unsigned colour, unsigned old) {
         return static_cast<uint8_t>((colour * frac + old * (255 - frac)) >> 8);
     };
-    const ChannelOffsets &o = canvas.offsets;
-    canvas.put(edge,
-               {blend(c.r, edge[o.red]), blend(c.g, edge[o.green]), blend(c.b, edge[o.blue])});
+    uint8_t *edge = canvas.at(x, last);
+    const Rgb old = {edge[o.red], edge[o.green], edge[o.blue]};
+    edge[o.red] = blend(c.r, old.r);
+    edge[o.green] = blend(c.g, old.g);
+    edge[o.blue] = blend(c.b, old.b);
 }
 
 // The tilt in radians, rounded to single precision the way the view always has.
