@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "pixels/convert.h"
 #include "pixels/pixel_words.h"
@@ -102,6 +103,12 @@ KELVARON_INLINE void fill_run(Pixel *run, int x0, int n, float cx, float dy2, co
     }
 }
 
+// The disc's profile: its base height wherever it is.
+struct Flat {
+    uint16_t base;
+    KELVARON_INLINE uint16_t operator()(float) const { return base; }
+};
+
 #if !KELVARON_X86
 // Round shapes on the pixel grid: centre and radius whole numbers (the random scene's always are),
 // small enough that every float step of the row walker below is exact but its square roots, and
@@ -173,26 +180,46 @@ class HeightsByDistance {
 // The round shape's rows on the grid; each pixel's height from its exact squared distance,
 // through the table when the shape is small enough for it. r, g and b come from the colour, a and
 // i stay as they are. No run is longer than 2r + 1 pixels, and stages only read their source, so
-// the colour is set once for all rows.
+// the colour (and a flat profile's height) is set once for all rows.
 template <typename Profile>
 void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, const Pixel &colour,
                   Profile height) {
+    constexpr bool flat = std::is_same_v<Profile, Flat>;
     Pixel *run = surface->context->span_a;
     const int longest = std::min(2 * c.r + 1, surface->w);
-    for (int j = 0; j < longest; ++j) copy_colour(run[j], colour);
+    for (int j = 0; j < longest; ++j) {
+        copy_colour(run[j], colour);
+        if constexpr (flat) run[j].z = height(0.0f);
+    }
     const bool by_table = HeightsByDistance::fits(c.r);
     HeightsByDistance table(by_table ? c.r : 0);
+    const auto z_at = [&](uint32_t dist2) KELVARON_INLINE_LAMBDA {
+        return by_table ? table(dist2, height) : height(static_cast<float>(dist2));
+    };
     const int first = std::max(c.cy - c.r, 0), end = std::min(c.cy + c.r, surface->h);
     for (int y = first; y < end; ++y) {
         const int dy = y - c.cy;
         const Extent columns = chord(c, dy, surface->w);
         const int n = columns.size();
         if (n == 0) continue;  // an empty row never reaches the pipeline
-        int dx = columns.begin - c.cx;
-        auto dist2 = static_cast<uint32_t>(dx * dx + dy * dy);
-        for (int j = 0; j < n; ++j, ++dx) {
-            run[j].z = by_table ? table(dist2, height) : height(static_cast<float>(dist2));
-            dist2 += static_cast<uint32_t>(2 * dx + 1);
+        if constexpr (!flat) {
+            // Pixel j lies dx = left + j from the centre column; from the centre rightwards the
+            // heights come from the table.
+            const int left = columns.begin - c.cx;
+            const int centre = std::min(std::max(-left, 0), n);
+            int dx = left + centre;
+            auto dist2 = static_cast<uint32_t>(dx * dx + dy * dy);
+            for (int j = centre; j < n; ++j, ++dx) {
+                run[j].z = z_at(dist2);
+                dist2 += static_cast<uint32_t>(2 * dx + 1);
+            }
+            // Left of the centre a pixel shares its distance with its mirror image across the
+            // centre column, at j - 2 dx, when that lies in the run.
+            dx = left + centre - 1;
+            for (int j = centre - 1; j >= 0; --j, --dx) {
+                const int mirror = j - 2 * dx;
+                run[j].z = mirror < n ? run[mirror].z : z_at(static_cast<uint32_t>(dx * dx + dy * dy));
+            }
         }
         run_row(pipeline, surface, columns.begin, y, n);
     }
@@ -254,8 +281,7 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
 // vector instructions, which round exactly as sqrtf does.
 KELVARON_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                       float radius, const Pixel *colour) {
-    const uint16_t base = colour->z;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [base](float) KELVARON_INLINE_LAMBDA { return base; });
+    draw_round(pipeline, surface, cx, cy, radius, *colour, Flat{colour->z});
 }
 
 // Falls linearly from base + height (in z steps) at the centre to base at the rim.

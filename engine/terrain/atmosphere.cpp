@@ -36,13 +36,13 @@ KELVARON_INLINE void for_each_depth(Surface *surface, Rect *rect,
     }
     const Rect area = *rect;  // a copy: the pixel stores cannot then change the loop bounds
     for (int y = area.y; y < area.y + area.h; ++y) {
-        Pixel *row = surface_pixel(surface, area.x, y);
-        for (int x = 0; x < area.w; ++x) {
-            PixelWords words = kelvaron::load_words(row[x]);
+        Pixel *const row = surface_pixel(surface, area.x, y);
+        for (Pixel *p = row; p != row + area.w; ++p) {
+            PixelWords words = kelvaron::load_words(*p);
             const int depth = reference_z - static_cast<int>(words.height());
             if (!KELVARON_X86 && depth < 0) continue;
             fn(words, depth);
-            kelvaron::store_words(row[x], words);
+            kelvaron::store_words(*p, words);
         }
     }
 }
