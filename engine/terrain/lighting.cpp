@@ -5,6 +5,7 @@
 // step. Both passes multiply into the existing intensities and leave colour, alpha and height
 // alone.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -54,10 +55,11 @@ int capped_slope(int slope) {
 
 // Intensity in shadow of the given depth: the mean of a term that fades slowly with depth and one
 // that fades fast, so shallow shadow darkens a little at once and deep shadow towards 0. Both
-// terms are unsigned integer quotients, which quotient(n, d) gives (n below 2^29, d below 2^32).
+// terms are unsigned integer quotients, which quotient(n, base, depth) gives as
+// n / (base + depth) (n below 2^29, base + depth below 2^32).
 template <class Quotient>
 KELVARON_INLINE uint32_t shadowed(uint32_t intensity, uint32_t depth, Quotient quotient) {
-    return (quotient(intensity * 8192u, 8192u + depth) + quotient(intensity * 128u, 128u + depth)) >>
+    return (quotient(intensity * 8192u, 8192u, depth) + quotient(intensity * 128u, 128u, depth)) >>
            1;
 }
 
@@ -78,9 +80,10 @@ KELVARON_INLINE int next_level(int line, int z) {
 // next integer, so they are exact, and unlike integer division they run in vector lanes. Both
 // lie in 0 .. 65535, so the conversion to int (one vector instruction) holds them.
 KELVARON_CLONES void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
-    const auto quotient = [](uint32_t numerator, uint32_t divisor) KELVARON_INLINE_LAMBDA {
-        return static_cast<uint32_t>(
-            static_cast<int>(static_cast<double>(numerator) / static_cast<double>(divisor)));
+    const auto quotient = [](uint32_t numerator, uint32_t base,
+                             uint32_t depth) KELVARON_INLINE_LAMBDA {
+        return static_cast<uint32_t>(static_cast<int>(static_cast<double>(numerator) /
+                                                      static_cast<double>(base + depth)));
     };
     for (int x = 0; x < n; ++x) {
         PixelWords pixel = load_words(pixels[x]);
@@ -93,15 +96,42 @@ KELVARON_CLONES void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
     }
 }
 #else
-// One pixel at a time: lit ground costs a comparison, shadowed ground two integer divisions.
+// Reciprocals of base + 64 j for j = 0 .. 1023, rounded up: 2^32 / (base + 64 j) for the depths
+// j × 64 .. j × 64 + 63 the table serves.
+template <uint32_t base>
+constexpr std::array<uint32_t, 1024> reciprocals() {
+    std::array<uint32_t, 1024> table{};
+    for (uint32_t j = 0; j < 1024; ++j) {
+        const uint64_t divisor = base + 64 * j;
+        table[j] = static_cast<uint32_t>(((uint64_t{1} << 32) + divisor - 1) / divisor);
+    }
+    return table;
+}
+constexpr auto kSlowReciprocals = reciprocals<8192>();
+constexpr auto kFastReciprocals = reciprocals<128>();
+
+// n / (base + depth) with, for the depths most shadows have (512 .. 65535), a multiplication in
+// place of the division. A depth's table entry r = ceil(2^32 / D') belongs to the least divisor
+// D' <= D of its 64 depths, so (n r) >> 32 is at least the quotient q, and more by at most
+// q (D - D') / D' + 1 <= q / 10 + 1: for the intensities light leaves (q below about 20 here),
+// one or two steps down find it.
+uint32_t quotient(uint32_t n, uint32_t base, uint32_t depth) {
+    const uint32_t divisor = base + depth;
+    if (depth < 512 || depth >= 65536) return n / divisor;
+    const auto &table = base == 8192 ? kSlowReciprocals : kFastReciprocals;
+    auto q = static_cast<uint32_t>((uint64_t{n} * table[depth >> 6]) >> 32);
+    while (q * divisor > n) --q;  // q × divisor stays below 2^32: q is near n / divisor
+    return q;
+}
+
+// One pixel at a time: lit ground costs a comparison, shadowed ground two integer quotients.
 void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
-    const auto quotient = [](uint32_t numerator, uint32_t divisor) { return numerator / divisor; };
     for (int x = 0; x < n; ++x) {
         const int line = levels[x] + slope;
         const int z = pixels[x].z;
         if (line > z) {
             pixels[x].i = static_cast<uint16_t>(
-                shadowed(pixels[x].i, static_cast<uint32_t>(line - z), quotient));
+                shadowed(pixels[x].i, static_cast<uint32_t>(line - z), ::quotient));
         }
         levels[x] = next_level(line, z);
     }
