@@ -74,6 +74,52 @@ inline float sqrt_rounded(float x) {
     return std::bit_cast<float>((exponent << 23) + (s - 0x800000u));
 }
 
+// x / r rounded to nearest (even on ties) for a whole number r from 1 to 2047, in integer
+// arithmetic, for a divisor that stays the same over many divisions (a shape's radius). Normal
+// x = m × 2^e (m the 24-bit significand) gives Q = floor(m × 2^16 / r) in two exact integer
+// divisions, each a multiplication by ceil(2^64 / r) (as the random source divides), and a
+// sticky bit for the remainder; Q has 29 to 40 bits, of which the top 24 are kept and the rest,
+// with the sticky bit, decide the rounding. Arguments that are not normal numbers, and quotients
+// that would not be, go to the library.
+class WholeDivisor {
+   public:
+    explicit WholeDivisor(uint32_t r) : r_(r), magic_(r == 1 ? 0 : UINT64_MAX / r + 1) {}
+
+    float divide(float x) const {
+        const auto bits = std::bit_cast<uint32_t>(x);
+        const uint32_t biased = (bits >> 23) & 0xffu;
+        if (biased == 0 || biased == 255) return x / static_cast<float>(r_);
+        const uint32_t m = (bits & 0x7fffffu) | 0x800000u;
+        const uint32_t high = quotient(m), rest = (m - high * r_) << 16;
+        const uint32_t low = quotient(rest);
+        const bool sticky = rest != low * r_;
+        // high has 13 to 24 bits (m >= 2^23, r < 2^11), and Q = high × 2^16 + low 16 more: the
+        // bits of Q beyond the 24 kept (5 to 16 of them, all in low) are those of high beyond 8.
+        int shift = 5;
+        for (uint32_t top = high >> 13; top != 0; top >>= 1) ++shift;
+        uint32_t kept = high << (16 - shift) | low >> shift;
+        const uint32_t dropped = low & ((1u << shift) - 1), half = 1u << (shift - 1);
+        if (dropped > half || (dropped == half && (sticky || (kept & 1u)))) ++kept;
+        // kept × 2^(e - 150 - 16 + shift), e the biased exponent; a carry to 2^24 raises it.
+        const int exponent = static_cast<int>(biased) - 16 + shift + (kept >> 24);
+        if (exponent < 1 || exponent > 254) return x / static_cast<float>(r_);
+        kept = kept >> (kept >> 24);
+        return std::bit_cast<float>((bits & 0x80000000u) | static_cast<uint32_t>(exponent) << 23 |
+                                    (kept & 0x7fffffu));
+    }
+
+   private:
+    // floor(v / r) for any 32-bit v (magic 0 stands for r = 1).
+    uint32_t quotient(uint32_t v) const {
+        if (magic_ == 0) return v;
+        const uint64_t low = uint64_t{static_cast<uint32_t>(magic_)} * v;
+        return static_cast<uint32_t>(((magic_ >> 32) * v + (low >> 32)) >> 32);
+    }
+
+    uint32_t r_;
+    uint64_t magic_;
+};
+
 // A z value from a float: NaN and everything below 1 give 0, 65535 and above 65535, the rest is
 // truncated towards zero.
 inline uint16_t float_to_z(float v) {

@@ -106,7 +106,17 @@ KELVARON_INLINE void fill_run(Pixel *run, int x0, int n, float cx, float dy2, co
 // The disc's profile: its base height wherever it is.
 struct Flat {
     uint16_t base;
-    KELVARON_INLINE uint16_t operator()(float) const { return base; }
+    template <class ByRadius>
+    KELVARON_INLINE uint16_t operator()(float, const ByRadius &) const {
+        return base;
+    }
+};
+
+// Division by the radius, as the profiles take it from the walker: on the grid, and without a
+// floating-point unit, an exact integer division by the whole-number radius.
+struct FloatDivision {
+    float radius;
+    KELVARON_INLINE float operator()(float v) const { return v / radius; }
 };
 
 #if !KELVARON_X86
@@ -183,8 +193,18 @@ class HeightsByDistance {
 // the colour (and a flat profile's height) is set once for all rows.
 template <typename Profile>
 void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, const Pixel &colour,
-                  Profile height) {
+                  Profile profile) {
     constexpr bool flat = std::is_same_v<Profile, Flat>;
+#if KELVARON_SOFT_FLOAT
+    const kelvaron::WholeDivisor by_radius(static_cast<uint32_t>(c.r));
+    const auto height = [&](float dist2) KELVARON_INLINE_LAMBDA {
+        return profile(dist2, [&](float v) KELVARON_INLINE_LAMBDA { return by_radius.divide(v); });
+    };
+#else
+    const auto height = [&](float dist2) KELVARON_INLINE_LAMBDA {
+        return profile(dist2, FloatDivision{static_cast<float>(c.r)});
+    };
+#endif
     Pixel *run = surface->context->span_a;
     const int longest = std::min(2 * c.r + 1, surface->w);
     for (int j = 0; j < longest; ++j) {
@@ -231,11 +251,14 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
 // differs between the shapes.
 template <typename Profile>
 KELVARON_INLINE void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
-                               const Pixel &colour, Profile height) {
+                               const Pixel &colour, Profile profile) {
 #if !KELVARON_X86
     GridCircle circle;
-    if (on_grid(cx, cy, r, circle)) return draw_on_grid(pipeline, surface, circle, colour, height);
+    if (on_grid(cx, cy, r, circle)) return draw_on_grid(pipeline, surface, circle, colour, profile);
 #endif
+    const auto height = [&](float dist2) KELVARON_INLINE_LAMBDA {
+        return profile(dist2, FloatDivision{r});
+    };
     Pixel *run = surface->context->span_a;
     const Extent rows = clipped_extent(cy - r, cy + r, surface->h);
     float fy = static_cast<float>(rows.begin);
@@ -288,10 +311,11 @@ KELVARON_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, f
 KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                       float radius, float height, const Pixel *colour) {
     const float peak = static_cast<float>(colour->z) + height;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) KELVARON_INLINE_LAMBDA {
-        const float d = root(dist2);
-        return height_from(peak - (height * d) / radius);
-    });
+    draw_round(pipeline, surface, cx, cy, radius, *colour,
+               [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
+                   const float d = root(dist2);
+                   return height_from(peak - by_radius(height * d));
+               });
 }
 
 // Rises as 1 - d²/r² to 256 × height above base at the centre.
@@ -299,12 +323,13 @@ KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float
                                             float cy, float radius, float height,
                                             const Pixel *colour) {
     const double base = colour->z;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) KELVARON_INLINE_LAMBDA {
-        const float d = root(dist2);
-        const float q = radius - (d * d) / radius;
-        const float rise = q * height / radius;
-        return height_from(static_cast<double>(rise) * 256.0 + base);
-    });
+    draw_round(pipeline, surface, cx, cy, radius, *colour,
+               [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
+                   const float d = root(dist2);
+                   const float q = radius - by_radius(d * d);
+                   const float rise = by_radius(q * height);
+                   return height_from(static_cast<double>(rise) * 256.0 + base);
+               });
 }
 
 // A half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends reach
@@ -314,7 +339,8 @@ KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, f
     const float base = colour->z;
     const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);
     const float r2 = radius * radius;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, [=](float dist2) KELVARON_INLINE_LAMBDA -> uint16_t {
+    draw_round(pipeline, surface, cx, cy, radius, *colour,
+               [=](float dist2, const auto &) KELVARON_INLINE_LAMBDA -> uint16_t {
         const float d = root(dist2);
         const float under_root = r2 - d * d;
         // The root is taken, and thrown away, where its argument is negative too, as a vector

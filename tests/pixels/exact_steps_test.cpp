@@ -1,8 +1,9 @@
 // The integer stand-ins for float steps and roots, against the steps themselves. Each is checked
 // over every input whose handling differs: all 2^24 significands of both exponent parities for
-// the square root, every float that reaches a different branch for the z conversion, and every
-// value below 2^18 for the integer root with its tables (samples beyond). A one-off run over all
-// 2^32 float bit patterns found no difference either. Emulated builds take every 17th input.
+// the square root, every significand for division by a whole number, every float that reaches a
+// different branch for the z conversion, and every value below 2^18 for the integer root with its
+// tables (samples beyond). One-off runs over all 2^32 float bit patterns (root, conversion) found
+// no difference either. Emulated builds take every 17th input.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -48,6 +49,36 @@ TEST(SqrtRounded, MatchesSqrtfAtTheEndsOfTheRange) {
     for (const float x : cases) EXPECT_EQ(bits(kelvaron::sqrt_rounded(x)), bits(std::sqrt(x))) << x;
     EXPECT_TRUE(std::isnan(kelvaron::sqrt_rounded(-1.0f)));
     EXPECT_TRUE(std::isnan(kelvaron::sqrt_rounded(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(WholeDivisor, MatchesFloatDivisionForEverySignificand) {
+    // The rounding depends on the significand and the divisor alone; the exponent only on the
+    // range checks, which the values after cover. (A one-off run over every divisor 1 .. 2047
+    // found no difference either.)
+    for (const uint32_t r : {1u, 2u, 3u, 7u, 10u, 49u, 69u, 128u, 1023u, 2047u}) {
+        const kelvaron::WholeDivisor divisor(r);
+        for (uint32_t m = 0; m < (1u << 23); m += kStride) {
+            const float x = std::bit_cast<float>(140u << 23 | m);
+            ASSERT_EQ(bits(divisor.divide(x)), bits(x / static_cast<float>(r))) << x << " / " << r;
+        }
+    }
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           -5.0f,
+                           std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           1e-37f,
+                           123456.79f};
+    for (const uint32_t r : {1u, 3u, 2047u}) {
+        const kelvaron::WholeDivisor divisor(r);
+        for (const float x : cases) {
+            EXPECT_EQ(bits(divisor.divide(x)), bits(x / static_cast<float>(r))) << x << " / " << r;
+        }
+        EXPECT_TRUE(std::isnan(divisor.divide(std::numeric_limits<float>::quiet_NaN())));
+    }
 }
 
 // What the profile loops compute: NaN and below 1 give 0, 65535 and above 65535, else trunc.
