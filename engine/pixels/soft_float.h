@@ -131,6 +131,36 @@ inline uint16_t float_to_z(float v) {
     return static_cast<uint16_t>(((bits & 0x7fffffu) | 0x800000u) >> (150 - biased));
 }
 
+// The z value of trunc(v × 256 + base) taken in double precision, for a float v and a whole base
+// from 0 to 65535 (NaN and below 1 give 0, 65535 and above 65535). v × 256 is exact as a float
+// (a power of two; an overflow to infinity clamps the same), and the double sum base + v × 256
+// is exact whenever v × 256 has no bits below 2^-37, that is unless |v × 256| < 2^-13: then
+// trunc(base + v × 256) is base + floor(v × 256), and a sum below 0 clamps to 0 either way. Of the
+// tiny values, positive ones give base too; negative ones round in double to base or just below,
+// so they take the double steps.
+inline uint16_t scaled_z(float v, uint32_t base) {
+    const uint32_t bits = std::bit_cast<uint32_t>(v);
+    const uint32_t magnitude = bits & 0x7fffffffu;
+    if (magnitude > 0x7f800000u) return 0;                          // NaN
+    if (magnitude >= 0x47000000u) return bits >> 31 ? 0 : 65535;    // |v × 256| >= 2^15 × 256
+    const uint32_t biased = (magnitude >> 23) + 8;                  // of v × 256
+    const uint32_t m = (magnitude & 0x7fffffu) | 0x800000u;
+    int64_t whole;  // floor(v × 256)
+    if (bits >> 31 == 0) {
+        whole = biased < 127 ? 0 : m >> (150 - biased);
+    } else if (magnitude == 0) {
+        whole = 0;
+    } else if (biased < 127 - 13) {
+        const double sum = static_cast<double>(v) * 256.0 + base;
+        return sum > 0.0 ? static_cast<uint16_t>(sum) : 0;
+    } else {
+        const uint32_t shift = biased < 127 ? 32 : 150 - biased;  // |v × 256| < 1: ceil is 1
+        whole = shift >= 32 ? -1 : -static_cast<int64_t>((m + (1u << shift) - 1) >> shift);
+    }
+    const int64_t sum = whole + base;
+    return static_cast<uint16_t>(sum < 0 ? 0 : sum > 65535 ? 65535 : sum);
+}
+
 }  // namespace kelvaron
 
 #endif

@@ -322,12 +322,13 @@ KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, f
 KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx,
                                             float cy, float radius, float height,
                                             const Pixel *colour) {
-    const double base = colour->z;
+    const uint32_t base = colour->z;
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
                    const float d = root(dist2);
                    const float q = radius - by_radius(d * d);
                    const float rise = by_radius(q * height);
+                   if constexpr (KELVARON_SOFT_FLOAT) return kelvaron::scaled_z(rise, base);
                    return height_from(static_cast<double>(rise) * 256.0 + base);
                });
 }

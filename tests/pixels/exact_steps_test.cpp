@@ -1,9 +1,9 @@
 // The integer stand-ins for float steps and roots, against the steps themselves. Each is checked
 // over every input whose handling differs: all 2^24 significands of both exponent parities for
 // the square root, every significand for division by a whole number, every float that reaches a
-// different branch for the z conversion, and every value below 2^18 for the integer root with its
-// tables (samples beyond). One-off runs over all 2^32 float bit patterns (root, conversion) found
-// no difference either. Emulated builds take every 17th input.
+// different branch for the z conversions, and every value below 2^18 for the integer root with
+// its tables (samples beyond). One-off runs over all 2^32 float bit patterns (root, conversions)
+// found no difference either. Emulated builds take every 17th input.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -99,6 +99,31 @@ TEST(FloatToZ, MatchesTheFloatSteps) {
                            -std::numeric_limits<float>::infinity(),
                            std::numeric_limits<float>::quiet_NaN()};
     for (const float v : cases) EXPECT_EQ(kelvaron::float_to_z(v), z_by_float_steps(v)) << v;
+}
+
+// The paraboloid's last steps: v × 256 + base in double, then to a z value.
+uint16_t z_by_double_steps(float v, uint32_t base) {
+    const double sum = static_cast<double>(v) * 256.0 + base;
+    const double above_zero = sum > 0.0 ? sum : 0.0;
+    return static_cast<uint16_t>(above_zero < 65535.0 ? above_zero : 65535.0);
+}
+
+TEST(ScaledZ, MatchesTheDoubleSteps) {
+    // Every 16th float of magnitude 2^-20 .. 2^17 of both signs, and the special values, on bases
+    // from the ends of the range. (A one-off run over all 2^32 floats found no difference.)
+    for (const uint32_t base : {0u, 1u, 12800u, 65535u}) {
+        for (uint32_t b = bits(0x1p-20f); b <= bits(131072.0f); b += 16 * kStride) {
+            for (const uint32_t sign : {0u, 0x80000000u}) {
+                const float v = std::bit_cast<float>(b | sign);
+                ASSERT_EQ(kelvaron::scaled_z(v, base), z_by_double_steps(v, base)) << v << ", " << base;
+            }
+        }
+        const float cases[] = {0.0f,   -0.0f, 1e-30f, -1e-30f, -1e-40f, 3e38f, -3e38f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+        for (const float v : cases) EXPECT_EQ(kelvaron::scaled_z(v, base), z_by_double_steps(v, base)) << v;
+    }
 }
 
 TEST(IntegerRoot, IsTheFloorOfTheRoot) {
