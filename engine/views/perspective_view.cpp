@@ -100,27 +100,28 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
         }
     }
 
-    // Every column starts painted up to one row below the display.
+    // Columns do not meet: each has its own top and writes only its own display column. So a
+    // whole column, near to far and then its sky, before the next one gives the picture that row
+    // after row gives, with the column's top held in a register rather than in memory.
     ColumnTops tops(tops_row);
-    for (int x = 0; x < w; ++x) tops.set(x, base + 256);
-
-    // acc: how far the current row lies above the nearest one before heights, 16 fraction bits.
-    uint32_t acc = 0;
-    for (int row = start; row >= 0; --row, acc += projection.sin16) {
-        const Pixel *pixels = surface_pixel(source, 0, row);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t hz = (uint32_t{pixels[x].z} * projection.cos16) >> 8;
+    const std::ptrdiff_t pitch = source->pitch;
+    for (int x = 0; x < w; ++x) {
+        int32_t top = base + 256;  // painted up to one row below the display
+        // acc: how far the row lies above the nearest one before heights, 16 fraction bits.
+        uint32_t acc = 0;
+        const Pixel *pixel = surface_pixel(source, x, std::max(start, 0));
+        for (int row = start; row >= 0; --row, acc += projection.sin16, pixel -= pitch) {
+            const uint32_t hz = (uint32_t{pixel->z} * projection.cos16) >> 8;
             const int32_t y = base - static_cast<int32_t>((hz + acc) >> 8);
-            const int32_t top = tops[x];
             if (y < top) {
                 const int32_t clamped = std::max(y, 0);
-                draw_span(canvas, pixels[x], x, clamped, top);
-                tops.set(x, clamped);
+                draw_span(canvas, *pixel, x, clamped, top);
+                top = clamped;
             }
         }
+        draw_span(canvas, sky, x, 0, top);
+        tops.set(x, top);
     }
-
-    for (int x = 0; x < w; ++x) draw_span(canvas, sky, x, 0, tops[x]);
 }
 
 }  // namespace
