@@ -273,21 +273,21 @@ KELVARON_INLINE void default_chain(const Pipeline *p, const Pixel *s, Pixel *d, 
     };
     uint32_t known_source = 0, known_rgb = blended({0, 0}, {0, 0});
     for (int j = 0; j < n; ++j) {
-        const PixelWords sj = load_words(s[j]);
-        PixelWords dj = load_words(d[j]);
-        if (!at_or_above(sj.height(), dj.height())) continue;
+        const uint16_t z = s[j].z;
+        if (!at_or_above(z, d[j].z)) continue;
+        const PixelWords sj = {load_colour(s[j]), 0};
+        const PixelWords dj = {load_colour(d[j]), 0};
         if constexpr (full_alpha) {
             const uint32_t source_rgb = sj.colour & ~kAlphaByte;
             if (source_rgb != known_source) {
                 known_source = source_rgb;
                 known_rgb = blended(sj, {0, 0});
             }
-            dj.colour = (dj.colour & kAlphaByte) | known_rgb;
+            store_colour(d[j], (dj.colour & kAlphaByte) | known_rgb);
         } else {
-            dj.colour = blended(sj, dj);
+            store_colour(d[j], blended(sj, dj));
         }
-        dj.light = (dj.light & kLowHalf) | (sj.light & ~kLowHalf);
-        store_words(d[j], dj);
+        d[j].z = z;
     }
 }
 
