@@ -64,13 +64,21 @@ KELVARON_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect
     if (!resolve_rect(rect, whole, surface)) return;
     mask &= CHAN_ALL;
     if (mask == 0) return;
+    if (mask == CHAN_ALL) {
+        // Every row is the first one again: block copies of it beat pixel stores where the
+        // processor has no vector unit.
+        const Pixel *first = surface_pixel(surface, rect->x, rect->y);
+        std::fill_n(surface_pixel(surface, rect->x, rect->y), rect->w, *value);
+        for (int y = rect->y + 1; y < rect->y + rect->h; ++y) {
+            std::memcpy(surface_pixel(surface, rect->x, y), first,
+                        sizeof(Pixel) * static_cast<size_t>(rect->w));
+        }
+        return;
+    }
     const uint64_t selected = channel_bytes(mask);
     for (int y = rect->y; y < rect->y + rect->h; ++y) {
-        Pixel *row = surface_pixel(surface, rect->x, y);
-        if (mask == CHAN_ALL)
-            std::fill_n(row, rect->w, *value);
-        else
-            merge_row(row, rect->w, selected, [word = load_pixel(*value)](int) { return word; });
+        merge_row(surface_pixel(surface, rect->x, y), rect->w, selected,
+                  [word = load_pixel(*value)](int) { return word; });
     }
 }
 

@@ -92,9 +92,20 @@ class Offsets {
     static constexpr int kBatch = 256;
 
     Offsets(RenderContext *context, int range, int64_t count)
-        : context_(context), range_(range), bound_(draw_bound(range)), left_(count) {}
+        : context_(context),
+          range_(range),
+          bound_(draw_bound(range)),
+          left_(count),
+          // A draw is below 2^18 (random_below's blend is shifted right by 14), so for a range of
+          // at most 2^30 either way a draw less the range fits an int: the draws are kept as
+          // they come, and the range is taken off where they are used.
+          bias_(range != 0 && range >= -(1 << 30) && range <= (1 << 30) ? range : 0) {}
 
-    // The offsets of the next count (at most kBatch) displacements of the run, side by side.
+    // What to take off each of the values take() gives to make it an offset.
+    int32_t bias() const { return bias_; }
+
+    // The offsets, less bias(), of the next count (at most kBatch) displacements of the run, side
+    // by side.
     const int32_t *take(int count) {
         if (drawn_ - next_ < count) draw_more();
         const int32_t *taken = offsets_ + next_;
@@ -108,16 +119,12 @@ class Offsets {
         const int kept = drawn_ - next_;
         std::copy(offsets_ + next_, offsets_ + drawn_, offsets_);
         const int more = static_cast<int>(std::min<int64_t>(kBatch - kept, left_));
-        uint32_t draws[kBatch];
-        kelvaron::random_fill_below(context_, bound_, draws, more);
         int32_t *offsets = offsets_ + kept;
-        // A draw is below 2^18 (random_below's blend is shifted right by 14), so for a range of
-        // at most 2^30 either way the difference needs no clamp to fit.
+        auto *draws = reinterpret_cast<uint32_t *>(offsets);  // converted in place, if at all
+        kelvaron::random_fill_below(context_, bound_, draws, more);
         if (range_ == 0) {
             std::fill_n(offsets, more, 0);
-        } else if (range_ >= -(1 << 30) && range_ <= (1 << 30)) {
-            for (int k = 0; k < more; ++k) offsets[k] = static_cast<int32_t>(draws[k]) - range_;
-        } else {
+        } else if (bias_ == 0) {
             for (int k = 0; k < more; ++k) offsets[k] = height_offset(draws[k], range_);
         }
         left_ -= more;
@@ -129,6 +136,7 @@ class Offsets {
     int range_;
     uint32_t bound_;
     int64_t left_;  // draws not yet made
+    int32_t bias_;
     int next_ = 0, drawn_ = 0;
     int32_t offsets_[kBatch];
 };
@@ -202,7 +210,8 @@ void add_heights(Heights &sum, const Words &words) {
 // groups of four of count that lie at least two pixels from the last column.
 template <Mean mean>
 KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                         int64_t last_x, const int32_t *offsets, int count) {
+                                         int64_t last_x, const int32_t *offsets, int32_t bias,
+                                         int count) {
     uint64_t left;  // the first point's left neighbour, as the last of the pixels before x
     std::memcpy(&left, row + x - 1, sizeof left);
     Words before = Words{} + left;
@@ -227,7 +236,9 @@ KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64
         Points four;  // the points' offsets, spread to the even lanes
         std::memcpy(&four, offsets + done, sizeof four);
         const Heights offset = __builtin_convertvector(
-            __builtin_shufflevector(four, four, 0, 0, 1, 1, 2, 2, 3, 3), Heights);
+                                   __builtin_shufflevector(four, four, 0, 0, 1, 1, 2, 2, 3, 3),
+                                   Heights) -
+                               bias;
         Heights z = (sum >> 2) + offset;
         z = z < 0 ? 0 : z > 65535 ? 65535 : z;
         // The points' heights replaced, everything else kept.
@@ -241,13 +252,14 @@ KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64
 }
 
 KELVARON_CLONES int refine_centres(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                          int64_t last_x, const int32_t *offsets, int count) {
-    return refine<mean_of_corners>(row, up, down, x, last_x, offsets, count);
+                                          int64_t last_x, const int32_t *offsets, int32_t bias,
+                                         int count) {
+    return refine<mean_of_corners>(row, up, down, x, last_x, offsets, bias, count);
 }
 
 KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                        int64_t last_x, const int32_t *offsets, int count) {
-    return refine<mean_of_cross>(row, up, down, x, last_x, offsets, count);
+                                 int64_t last_x, const int32_t *offsets, int32_t bias, int count) {
+    return refine<mean_of_cross>(row, up, down, x, last_x, offsets, bias, count);
 }
 
 }  // namespace finest
@@ -269,11 +281,12 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
         n.right = right;
         row[x].z = displaced_height(mean(n), offset);
     };
+    const int32_t bias = offsets.bias();
     auto displace_at_border = [&](int64_t x) {
         const auto left = std::min(std::abs(x - s), int64_t{last_x});
         const auto right = std::min(x + s, int64_t{last_x});
         displace(static_cast<int>(x), static_cast<int>(left), static_cast<int>(right),
-                 *offsets.take(1));
+                 *offsets.take(1) - bias);
     };
     int64_t x = lattice.first_x;
     if (x < s && x <= last) displace_at_border(x), x += step;
@@ -287,12 +300,12 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
         if constexpr (mean == mean_of_corners || mean == mean_of_cross) {
             if (s == 1) {
                 k = (mean == mean_of_corners ? finest::refine_centres : finest::refine_lines)(
-                    row, n.up, n.down, x, last_x, offset, count);
+                    row, n.up, n.down, x, last_x, offset, bias, count);
             }
         }
 #endif
         for (int at = first + k * stride; k < count; ++k, at += stride) {
-            displace(at, at - s, at + s, offset[k]);
+            displace(at, at - s, at + s, offset[k] - bias);
         }
         x += count * step;
     }
