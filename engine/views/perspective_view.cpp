@@ -69,6 +69,64 @@ template <int Bpp>
     edge[o.blue] = blend(c.b, old.b);
 }
 
+// One display column painted span by span, near to far, with the picture that drawing its spans
+// one by one with draw_span gives, but with every display byte written once and none read: the
+// row that a later span may still blend into (the row its top lies in, the pending row) is held
+// here, and written only once a span rises above it, or at the end. Rows below the pending row
+// never change again, and rows above it have not been reached.
+template <int Bpp>
+class ColumnPainter {
+   public:
+    ColumnPainter(const Canvas<Bpp> &canvas, int x)
+        : column_(canvas.at(x, 0)), pitch_(canvas.pitch), offsets_(canvas.offsets), h_(canvas.h),
+          top_(canvas.h * 256) {}
+
+    int32_t top() const { return top_; }
+
+    // A span of colour c from top (0 or more, above the column's top) down to the column's top.
+    void span(Rgb c, int32_t top) {
+        const int first = top >> 8, last = top_ >> 8;
+        // The pending row takes the blend, unless it is the display's last row (or below it).
+        Rgb at_last = pending_;
+        if (last + 1 < h_) {
+            const unsigned frac = top_ & 0xff;
+            const auto blend = [frac](unsigned colour, unsigned old) {
+                return static_cast<uint8_t>((colour * frac + old * (255 - frac)) >> 8);
+            };
+            at_last = {blend(c.r, pending_.r), blend(c.g, pending_.g), blend(c.b, pending_.b)};
+        }
+        if (first < last) {
+            if (last < h_) put(row(last), at_last);
+            uint8_t *p = row(first + 1);
+            for (int y = first + 1; y < last; ++y, p += pitch_) put(p, c);
+            pending_ = c;
+        } else {
+            pending_ = at_last;
+        }
+        top_ = top;
+    }
+
+    // Writes the pending row: the column is done.
+    void finish() {
+        if ((top_ >> 8) < h_) put(row(top_ >> 8), pending_);
+    }
+
+   private:
+    uint8_t *row(int y) const { return column_ + y * pitch_; }
+    void put(uint8_t *p, Rgb c) const {
+        p[offsets_.red] = c.r;
+        p[offsets_.green] = c.g;
+        p[offsets_.blue] = c.b;
+    }
+
+    uint8_t *column_;
+    std::ptrdiff_t pitch_;
+    ChannelOffsets offsets_;
+    int h_;
+    int32_t top_;
+    Rgb pending_{};
+};
+
 // The tilt in radians, rounded to single precision the way the view always has.
 float tilt_radians(float tilt) {
     return static_cast<float>(static_cast<double>(tilt + tilt) * 3.141592653589793 / 360.0);
@@ -106,21 +164,18 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     ColumnTops tops(tops_row);
     const std::ptrdiff_t pitch = source->pitch;
     for (int x = 0; x < w; ++x) {
-        int32_t top = base + 256;  // painted up to one row below the display
+        ColumnPainter<Bpp> column(canvas, x);  // painted up to one row below the display
         // acc: how far the row lies above the nearest one before heights, 16 fraction bits.
         uint32_t acc = 0;
         const Pixel *pixel = surface_pixel(source, x, std::max(start, 0));
         for (int row = start; row >= 0; --row, acc += projection.sin16, pixel -= pitch) {
             const uint32_t hz = (uint32_t{pixel->z} * projection.cos16) >> 8;
             const int32_t y = base - static_cast<int32_t>((hz + acc) >> 8);
-            if (y < top) {
-                const int32_t clamped = std::max(y, 0);
-                draw_span(canvas, *pixel, x, clamped, top);
-                top = clamped;
-            }
+            if (y < column.top()) column.span(lit_rgb(*pixel), std::max(y, 0));
         }
-        draw_span(canvas, sky, x, 0, top);
-        tops.set(x, top);
+        tops.set(x, column.top());
+        column.span(lit_rgb(sky), 0);
+        column.finish();
     }
 }
 
