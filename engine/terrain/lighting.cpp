@@ -243,14 +243,16 @@ KELVARON_CLONES void shade_row(Pixel *row, const Pixel *below, int n, CellLight 
 //   Otherwise the single-precision sum is at least 2^24, its root at least 4096 and k at least
 //   2048: the factor is the floor whenever the floor lies above 384 - 2048.
 //   Only a floor of -1664 or below with such a cell takes the float steps.
+// The rise along the light is checked first: away from a low sun nearly every cell is far from
+// facing it, and needs no more.
 int plain_factor(int top_left, int top_right, int bottom_left, int bottom_right,
                  const CellLight &light) {
-    const auto across = static_cast<uint32_t>(std::abs(top_right - bottom_left));
     const int along = light.facing_near ? bottom_right - top_left - light.facing : 1 << 30;
-    if (across < 4096 && along > -4096 && along < 4096) {
+    if (along > -4096 && along < 4096) {
+        const auto across = static_cast<uint32_t>(std::abs(top_right - bottom_left));
         const auto b = static_cast<uint32_t>(along < 0 ? -along : along);
         const uint32_t s = b * b + across * across;
-        if (s < (1u << 24)) {
+        if (across < 4096 && s < (1u << 24)) {
             if ((s >> 2) >= light.floor_from) return light.floor;
             return std::max(384 - static_cast<int>(kelvaron::isqrt(s >> 2)), light.floor);
         }
