@@ -16,8 +16,27 @@
 
 namespace {
 
+using kelvaron::load_colour;
 using kelvaron::PixelWords;
+using kelvaron::store_colour;
 using kelvaron::trunc_to_int;
+
+// Calls fn(first, end) for the pixels of each row of the rectangle. Null means the whole surface;
+// a given rectangle is clipped in place, and nothing happens when nothing of it remains.
+template <class Fn>
+KELVARON_INLINE void for_each_row(Surface *surface, Rect *rect, Fn fn) {
+    Rect whole = {0, 0, surface->w, surface->h};
+    if (rect == nullptr) {
+        rect = &whole;
+    } else if (!rect_clip(rect, surface->w, surface->h)) {
+        return;
+    }
+    const Rect area = *rect;  // a copy: the pixel stores cannot then change the loop bounds
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        Pixel *const row = surface_pixel(surface, area.x, y);
+        fn(row, row + area.w);
+    }
+}
 
 // Calls fn(words, depth) for the pixels of the rectangle, depth being how many z steps the pixel
 // lies below the reference height (negative above it), and stores the words back. Null means the
@@ -28,23 +47,15 @@ using kelvaron::trunc_to_int;
 template <class Fn>
 KELVARON_INLINE void for_each_depth(Surface *surface, Rect *rect,
                                                   uint16_t reference_z, Fn fn) {
-    Rect whole = {0, 0, surface->w, surface->h};
-    if (rect == nullptr) {
-        rect = &whole;
-    } else if (!rect_clip(rect, surface->w, surface->h)) {
-        return;
-    }
-    const Rect area = *rect;  // a copy: the pixel stores cannot then change the loop bounds
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        Pixel *const row = surface_pixel(surface, area.x, y);
-        for (Pixel *p = row; p != row + area.w; ++p) {
+    for_each_row(surface, rect, [&](Pixel *p, Pixel *end) {
+        for (; p != end; ++p) {
             PixelWords words = kelvaron::load_words(*p);
             const int depth = reference_z - static_cast<int>(words.height());
             if (!KELVARON_X86 && depth < 0) continue;
             fn(words, depth);
             kelvaron::store_words(*p, words);
         }
-    }
+    });
 }
 
 // What a blend mixes in: the reference's red and blue in one word, a channel to each 16-bit half,
@@ -63,12 +74,14 @@ constexpr uint32_t kRedBlue = 0x00ff00ffu;
 // Mixes the reference's colour and intensity into the pixel with weight f of 256, the pixel
 // keeping 256 - f; alpha and height stay. Red and blue are mixed side by side in one word:
 // neither half's weighted sum, at most 255 × 256, reaches into the other.
-void mix(PixelWords &pixel, const MixIn &in, uint32_t f) {
+struct Mixed {
+    uint32_t colour, intensity;
+};
+KELVARON_INLINE Mixed mix(uint32_t colour, uint32_t intensity, const MixIn &in, uint32_t f) {
     const uint32_t g = 256 - f;
-    const uint32_t red_blue = ((in.red_blue * f + (pixel.colour & kRedBlue) * g) >> 8) & kRedBlue;
-    const uint32_t green = (in.green * f + pixel.green() * g) >> 8;
-    pixel.colour = (pixel.colour & 0xff000000u) | red_blue | green << 8;
-    pixel.set_intensity((in.intensity * f + pixel.intensity() * g) >> 8);
+    const uint32_t red_blue = ((in.red_blue * f + (colour & kRedBlue) * g) >> 8) & kRedBlue;
+    const uint32_t green = (in.green * f + ((colour >> 8) & 0xffu) * g) >> 8;
+    return {(colour & 0xff000000u) | red_blue | green << 8, (in.intensity * f + intensity * g) >> 8};
 }
 
 // Sine of the sun's elevation: the doubling in single precision, the rest in double.
@@ -108,12 +121,29 @@ KELVARON_CLONES void blend_below(Surface *surface, Rect *rect, const Pixel *refe
     const uint32_t per_step = k > 0 ? 65536u / static_cast<uint32_t>(k) : 65536u;
     const uint32_t weight = reference->a;
     const MixIn in(*reference);
+    // Unsigned: depth (at most 65535) × per_step (at most 65536) stays below 2^32 for any k.
+    const auto weight_at = [=](int depth) {
+        return std::min(weight + ((static_cast<uint32_t>(depth) * per_step) >> 16), 256u);
+    };
+#if KELVARON_X86
     for_each_depth(surface, rect, reference->z, [=](PixelWords &pixel, int depth) {
-        // Unsigned: depth (at most 65535) × per_step (at most 65536) stays below 2^32 for any k.
-        const uint32_t gain = (static_cast<uint32_t>(depth) * per_step) >> 16;
-        const uint32_t f = depth < 0 ? 0 : std::min(weight + gain, 256u);  // 0 leaves it as is
-        mix(pixel, in, f);
+        const Mixed m = mix(pixel.colour, pixel.intensity(), in,
+                            depth < 0 ? 0 : weight_at(depth));  // 0 leaves it as is
+        pixel.colour = m.colour;
+        pixel.set_intensity(m.intensity);
     });
+#else
+    // Height and intensity as fields, so that neither word needs taking apart and putting back.
+    for_each_row(surface, rect, [=](Pixel *p, Pixel *end) {
+        for (; p != end; ++p) {
+            const int depth = reference->z - p->z;
+            if (depth < 0) continue;
+            const Mixed m = mix(load_colour(*p), p->i, in, weight_at(depth));
+            store_colour(*p, m.colour);
+            p->i = static_cast<uint16_t>(m.intensity);
+        }
+    });
+#endif
 }
 
 void flatten_water(Surface *surface, int level) {
