@@ -117,6 +117,7 @@ constexpr auto kFastReciprocals = reciprocals<128>();
 // one or two steps down find it.
 uint32_t quotient(uint32_t n, uint32_t base, uint32_t depth) {
     const uint32_t divisor = base + depth;
+    if (base == 128 && n < divisor) return 0;  // the fast term of deep shadow
     if (depth < 512 || depth >= 65536) return n / divisor;
     const auto &table = base == 8192 ? kSlowReciprocals : kFastReciprocals;
     auto q = static_cast<uint32_t>((uint64_t{n} * table[depth >> 6]) >> 32);
