@@ -261,33 +261,43 @@ bool is_default_chain(const Pipeline *pipeline) {
 // those. At full alpha (the default) the destination's colour has no weight, so a blended colour
 // depends on the source colour alone, which a shape keeps for a whole run: it is worked out again
 // only when that changes.
-template <bool full_alpha>
-KELVARON_INLINE void default_chain(const Pipeline *p, const Pixel *s, Pixel *d, int n) {
+// The blended colour of a source colour over a destination colour at the pipeline's levels.
+KELVARON_INLINE uint32_t default_blend(const Pipeline *p, uint32_t source, uint32_t destination) {
     const uint32_t wa = static_cast<uint8_t>(p->alpha_level);
     const uint32_t wi = static_cast<uint16_t>(p->intensity_level);
-    const auto blended = [wa, wi](const PixelWords &source, PixelWords destination) {
-        destination.set_rgb(::blend(source.red(), wi, wa, destination.red()),
-                            ::blend(source.green(), wi, wa, destination.green()),
-                            ::blend(source.blue(), wi, wa, destination.blue()));
-        return destination.colour;
-    };
-    uint32_t known_source = 0, known_rgb = blended({0, 0}, {0, 0});
+    const PixelWords s = {source, 0};
+    PixelWords d = {destination, 0};
+    d.set_rgb(::blend(s.red(), wi, wa, d.red()), ::blend(s.green(), wi, wa, d.green()),
+              ::blend(s.blue(), wi, wa, d.blue()));
+    return d.colour;
+}
+
+bool is_full_alpha_default_chain(const Pipeline *pipeline) {
+    return static_cast<uint8_t>(pipeline->alpha_level) == 255 && is_default_chain(pipeline);
+}
+
+uint32_t full_alpha_blend(const Pipeline *pipeline, uint32_t source_colour) {
+    return default_blend(pipeline, source_colour, 0);
+}
+
+template <bool full_alpha>
+KELVARON_INLINE void default_chain(const Pipeline *p, const Pixel *s, Pixel *d, int n) {
+    uint32_t known_source = 0;
+    FullAlphaChain known(p, 0);
     for (int j = 0; j < n; ++j) {
         const uint16_t z = s[j].z;
         if (!at_or_above(z, d[j].z)) continue;
-        const PixelWords sj = {load_colour(s[j]), 0};
-        const PixelWords dj = {load_colour(d[j]), 0};
         if constexpr (full_alpha) {
-            const uint32_t source_rgb = sj.colour & ~kAlphaByte;
-            if (source_rgb != known_source) {
-                known_source = source_rgb;
-                known_rgb = blended(sj, {0, 0});
+            const uint32_t source = load_colour(s[j]) & ~kAlphaByte;
+            if (source != known_source) {
+                known_source = source;
+                known = FullAlphaChain(p, source);
             }
-            store_colour(d[j], (dj.colour & kAlphaByte) | known_rgb);
+            known.put(d[j], z);
         } else {
-            store_colour(d[j], blended(sj, dj));
+            store_colour(d[j], default_blend(p, load_colour(s[j]), load_colour(d[j])));
+            d[j].z = z;
         }
-        d[j].z = z;
     }
 }
 
