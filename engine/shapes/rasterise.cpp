@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "pipeline/chains.h"
 #include "pixels/convert.h"
 #include "pixels/pixel_words.h"
 #include "pixels/platform.h"
@@ -216,13 +217,23 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
     const auto z_at = [&](uint32_t dist2) KELVARON_INLINE_LAMBDA {
         return by_table ? table(dist2, height) : height(static_cast<float>(dist2));
     };
+    // With the chain pipeline_create builds, at full alpha, each pixel goes straight into the
+    // surface (the run's heights still serve the mirror images below); otherwise the row's run
+    // goes through the pipeline.
+    const bool direct = kelvaron::is_full_alpha_default_chain(pipeline);
+    const kelvaron::FullAlphaChain chain(pipeline, kelvaron::load_colour(colour));
     const int first = std::max(c.cy - c.r, 0), end = std::min(c.cy + c.r, surface->h);
     for (int y = first; y < end; ++y) {
         const int dy = y - c.cy;
         const Extent columns = chord(c, dy, surface->w);
         const int n = columns.size();
         if (n == 0) continue;  // an empty row never reaches the pipeline
+        Pixel *destination = surface_pixel(surface, columns.begin, y);
         if constexpr (!flat) {
+            const auto put = [&](int j, uint16_t z) KELVARON_INLINE_LAMBDA {
+                run[j].z = z;
+                if (direct) chain.put(destination[j], z);
+            };
             // Pixel j lies dx = left + j from the centre column; from the centre rightwards the
             // heights come from the table.
             const int left = columns.begin - c.cx;
@@ -230,7 +241,7 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
             int dx = left + centre;
             auto dist2 = static_cast<uint32_t>(dx * dx + dy * dy);
             for (int j = centre; j < n; ++j, ++dx) {
-                run[j].z = z_at(dist2);
+                put(j, z_at(dist2));
                 dist2 += static_cast<uint32_t>(2 * dx + 1);
             }
             // Left of the centre a pixel shares its distance with its mirror image across the
@@ -238,10 +249,12 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
             dx = left + centre - 1;
             for (int j = centre - 1; j >= 0; --j, --dx) {
                 const int mirror = j - 2 * dx;
-                run[j].z = mirror < n ? run[mirror].z : z_at(static_cast<uint32_t>(dx * dx + dy * dy));
+                put(j, mirror < n ? run[mirror].z : z_at(static_cast<uint32_t>(dx * dx + dy * dy)));
             }
+        } else if (direct) {
+            for (int j = 0; j < n; ++j) chain.put(destination[j], run[j].z);
         }
-        run_row(pipeline, surface, columns.begin, y, n);
+        if (!direct) run_row(pipeline, surface, columns.begin, y, n);
     }
 }
 #endif
@@ -293,6 +306,15 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
     for (int j = 0; j < n; ++j) {
         copy_colour(run[j], *colour);
         run[j].z = colour->z;
+    }
+    // With the chain pipeline_create builds, at full alpha, straight into the surface.
+    if (kelvaron::is_full_alpha_default_chain(pipeline)) {
+        const kelvaron::FullAlphaChain chain(pipeline, kelvaron::load_colour(*colour));
+        for (int row = rows.begin; row < rows.end; ++row) {
+            Pixel *destination = surface_pixel(surface, columns.begin, row);
+            for (int j = 0; j < n; ++j) chain.put(destination[j], colour->z);
+        }
+        return;
     }
     for (int row = rows.begin; row < rows.end; ++row) {
         run_row(pipeline, surface, columns.begin, row, n);
