@@ -72,16 +72,19 @@ struct MixIn {
 constexpr uint32_t kRedBlue = 0x00ff00ffu;
 
 // Mixes the reference's colour and intensity into the pixel with weight f of 256, the pixel
-// keeping 256 - f; alpha and height stay. Red and blue are mixed side by side in one word:
-// neither half's weighted sum, at most 255 × 256, reaches into the other.
+// keeping 256 - f; alpha and height stay. Each weighted sum theirs × f + ours × (256 - f) is
+// taken as ours × 256 + (theirs - ours) × f, one multiplication, in unsigned arithmetic that
+// wraps: the sum itself is at most 255 × 256 (65535 × 256 for the intensity), so wrapping on the
+// way changes nothing. Red and blue are mixed side by side in one word: neither half's sum
+// reaches into the other.
 struct Mixed {
     uint32_t colour, intensity;
 };
 KELVARON_INLINE Mixed mix(uint32_t colour, uint32_t intensity, const MixIn &in, uint32_t f) {
-    const uint32_t g = 256 - f;
-    const uint32_t red_blue = ((in.red_blue * f + (colour & kRedBlue) * g) >> 8) & kRedBlue;
-    const uint32_t green = (in.green * f + ((colour >> 8) & 0xffu) * g) >> 8;
-    return {(colour & 0xff000000u) | red_blue | green << 8, (in.intensity * f + intensity * g) >> 8};
+    const auto weigh = [f](uint32_t theirs, uint32_t ours) { return (ours << 8) + (theirs - ours) * f; };
+    const uint32_t red_blue = (weigh(in.red_blue, colour & kRedBlue) >> 8) & kRedBlue;
+    const uint32_t green = weigh(in.green, (colour >> 8) & 0xffu) >> 8;
+    return {(colour & 0xff000000u) | red_blue | green << 8, weigh(in.intensity, intensity) >> 8};
 }
 
 // Sine of the sun's elevation: the doubling in single precision, the rest in double.
@@ -134,9 +137,10 @@ KELVARON_CLONES void blend_below(Surface *surface, Rect *rect, const Pixel *refe
     });
 #else
     // Height and intensity as fields, so that neither word needs taking apart and putting back.
+    const int reference_z = reference->z;
     for_each_row(surface, rect, [=](Pixel *p, Pixel *end) {
         for (; p != end; ++p) {
-            const int depth = reference->z - p->z;
+            const int depth = reference_z - p->z;
             if (depth < 0) continue;
             const Mixed m = mix(load_colour(*p), p->i, in, weight_at(depth));
             store_colour(*p, m.colour);

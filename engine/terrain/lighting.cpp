@@ -110,17 +110,31 @@ constexpr std::array<uint32_t, 1024> reciprocals() {
 constexpr auto kSlowReciprocals = reciprocals<8192>();
 constexpr auto kFastReciprocals = reciprocals<128>();
 
-// n / (base + depth) with, for the depths most shadows have (512 .. 65535), a multiplication in
-// place of the division. A depth's table entry r = ceil(2^32 / D') belongs to the least divisor
-// D' <= D of its 64 depths, so (n r) >> 32 is at least the quotient q, and more by at most
-// q (D - D') / D' + 1 <= q / 10 + 1: for the intensities light leaves (q below about 20 here),
-// one or two steps down find it.
+// ceil(2^32 / (128 + depth)) for each depth below 512, where the fast term's divisor is too small
+// to share an entry with 63 others.
+constexpr std::array<uint32_t, 512> kNearReciprocals = [] {
+    std::array<uint32_t, 512> table{};
+    for (uint32_t depth = 0; depth < 512; ++depth) {
+        const uint64_t divisor = 128 + depth;
+        table[depth] = static_cast<uint32_t>(((uint64_t{1} << 32) + divisor - 1) / divisor);
+    }
+    return table;
+}();
+
+// n / (base + depth) with, for depths below 65536, a multiplication in place of the division.
+// The table entry r = ceil(2^32 / D') belongs to the divisor itself (fast term, depth below 512)
+// or to the least divisor D' <= D of the depth's 64, so (n r) >> 32 is at least the quotient q,
+// and more by at most q (D - D') / D' + 1 <= q / 10 + 1: for the intensities light leaves (q
+// below a few hundred here), a step or two down finds it. Checked against the division for every
+// intensity and every depth below 65536.
 uint32_t quotient(uint32_t n, uint32_t base, uint32_t depth) {
     const uint32_t divisor = base + depth;
     if (base == 128 && n < divisor) return 0;  // the fast term of deep shadow
-    if (depth < 512 || depth >= 65536) return n / divisor;
-    const auto &table = base == 8192 ? kSlowReciprocals : kFastReciprocals;
-    auto q = static_cast<uint32_t>((uint64_t{n} * table[depth >> 6]) >> 32);
+    if (depth >= 65536) return n / divisor;
+    const uint32_t reciprocal = base == 8192 ? kSlowReciprocals[depth >> 6]
+                                : depth < 512 ? kNearReciprocals[depth]
+                                              : kFastReciprocals[depth >> 6];
+    auto q = static_cast<uint32_t>((uint64_t{n} * reciprocal) >> 32);
     while (q * divisor > n) --q;  // q × divisor stays below 2^32: q is near n / divisor
     return q;
 }
