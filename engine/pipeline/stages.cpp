@@ -115,8 +115,7 @@ inline void write_channel(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {
 
 }  // namespace
 
-#define STAGE(name) \
-    KELVARON_CLONES void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
+#define STAGE(name) KELVARON_CLONES void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
 
 extern "C" {
 
@@ -245,9 +244,8 @@ STAGE(stage_z_write) {
 namespace kelvaron {
 
 bool is_default_chain(const Pipeline *pipeline) {
-    constexpr SpanStage kChain[] = {stage_z_copy,  stage_ztest_above, stage_rgb_copy,
-                                    stage_a_level, stage_i_level,     stage_blend_rgb,
-                                    stage_z_write};
+    constexpr SpanStage kChain[] = {stage_z_copy,  stage_ztest_above, stage_rgb_copy, stage_a_level,
+                                    stage_i_level, stage_blend_rgb,   stage_z_write};
     constexpr int kLength = sizeof kChain / sizeof kChain[0];
     if (pipeline->stage_count != kLength) return false;
     for (int k = 0; k < kLength; ++k) {

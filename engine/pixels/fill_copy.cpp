@@ -35,7 +35,8 @@ template <typename SourceWord>
 inline void merge_row(Pixel *destination, int n, uint64_t selected, SourceWord source_word) {
     const uint64_t keep = ~selected;
     for (int x = 0; x < n; ++x) {
-        store_pixel(destination[x], (load_pixel(destination[x]) & keep) | (source_word(x) & selected));
+        store_pixel(destination[x],
+                    (load_pixel(destination[x]) & keep) | (source_word(x) & selected));
     }
 }
 
@@ -59,7 +60,7 @@ bool rows_are_contiguous(const Surface *surface, int x, int w) {
 extern "C" {
 
 KELVARON_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect,
-                                         const Pixel *value) {
+                                  const Pixel *value) {
     Rect whole;
     if (!resolve_rect(rect, whole, surface)) return;
     mask &= CHAN_ALL;

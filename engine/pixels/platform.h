@@ -17,8 +17,7 @@
 #ifndef KELVARON_PLATFORM_H
 #define KELVARON_PLATFORM_H
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(KELVARON_PLAIN_ONLY)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(KELVARON_PLAIN_ONLY)
 #define KELVARON_X86 1
 #else
 #define KELVARON_X86 0

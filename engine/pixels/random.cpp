@@ -194,7 +194,8 @@ bool fill_in_lanes([[maybe_unused]] RenderContext *context, [[maybe_unused]] uin
                    [[maybe_unused]] uint32_t *out, [[maybe_unused]] int count) {
 #if KELVARON_X86
     const uint64_t magic = n != 0 ? below_magic(context, n) : 0;
-    if (magic != 0 && kelvaron::cpu_has(kelvaron::CpuFeature::avx2) && avx2::fill(context, magic, out, count)) {
+    if (magic != 0 && kelvaron::cpu_has(kelvaron::CpuFeature::avx2) &&
+        avx2::fill(context, magic, out, count)) {
         const auto steps = static_cast<uint32_t>(count);
         context->lcg_state = kLcgStep.power(steps)(context->lcg_state);
         context->pm_state = kPmAffineStep.power(steps)(context->pm_state);

@@ -35,9 +35,10 @@ static constexpr std::array<uint32_t, 96> kRootReciprocals = [] {
 // One Newton step towards 1 / sqrt(u) in fixed point: r' = r (3 - u r²) / 2, with u (1 <= u < 4)
 // in Q2.30 and r in Q1.31. From a start within 1% it at least doubles the correct bits.
 inline uint32_t refine_root_reciprocal(uint32_t u, uint32_t r) {
-    const auto r2 = static_cast<uint32_t>((uint64_t{r} * r) >> 32);       // r² in Q2.30
-    const auto ur2 = static_cast<uint32_t>((uint64_t{u} * r2) >> 30);     // u r² in Q2.30, near 1
-    return static_cast<uint32_t>((uint64_t{r} * (0xc0000000u - ur2)) >> 31);  // (3 - u r²) = 3 << 30
+    const auto r2 = static_cast<uint32_t>((uint64_t{r} * r) >> 32);    // r² in Q2.30
+    const auto ur2 = static_cast<uint32_t>((uint64_t{u} * r2) >> 30);  // u r² in Q2.30, near 1
+    return static_cast<uint32_t>((uint64_t{r} * (0xc0000000u - ur2)) >>
+                                 31);  // (3 - u r²) = 3 << 30
 }
 
 }  // namespace soft_float
@@ -127,7 +128,7 @@ inline uint16_t float_to_z(float v) {
     const uint32_t biased = bits >> 23;  // the sign bit is set for every negative v
     if (biased < 127) return 0;          // below 1, or +0
     if (biased >= 255) return bits == 0x7f800000u ? 65535 : 0;  // +infinity, NaN or negative
-    if (biased >= 127 + 16) return 65535;                         // 65536 or more
+    if (biased >= 127 + 16) return 65535;                       // 65536 or more
     return static_cast<uint16_t>(((bits & 0x7fffffu) | 0x800000u) >> (150 - biased));
 }
 
@@ -141,9 +142,9 @@ inline uint16_t float_to_z(float v) {
 inline uint16_t scaled_z(float v, uint32_t base) {
     const uint32_t bits = std::bit_cast<uint32_t>(v);
     const uint32_t magnitude = bits & 0x7fffffffu;
-    if (magnitude > 0x7f800000u) return 0;                          // NaN
-    if (magnitude >= 0x47000000u) return bits >> 31 ? 0 : 65535;    // |v × 256| >= 2^15 × 256
-    const uint32_t biased = (magnitude >> 23) + 8;                  // of v × 256
+    if (magnitude > 0x7f800000u) return 0;                        // NaN
+    if (magnitude >= 0x47000000u) return bits >> 31 ? 0 : 65535;  // |v × 256| >= 2^15 × 256
+    const uint32_t biased = (magnitude >> 23) + 8;                // of v × 256
     const uint32_t m = (magnitude & 0x7fffffu) | 0x800000u;
     int64_t whole;  // floor(v × 256)
     if (bits >> 31 == 0) {

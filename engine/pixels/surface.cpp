@@ -85,7 +85,8 @@ Surface *surface_create(RenderContext *context, int w, int h) {
     }
     surface->refcount = 1;
     surface->context = context;
-    surface->pixels = static_cast<Pixel *>(engine_calloc(static_cast<size_t>(count), sizeof(Pixel)));
+    surface->pixels =
+        static_cast<Pixel *>(engine_calloc(static_cast<size_t>(count), sizeof(Pixel)));
     if (!surface->pixels) {
         std::free(surface);
         return nullptr;

@@ -81,7 +81,7 @@ constexpr int exact_float_columns = 1 << 24;
 // read and written whole, a and i as they were, so that the loop vectorises.
 template <typename Profile>
 KELVARON_INLINE void fill_run(Pixel *run, int x0, int n, float cx, float dy2, const Pixel &colour,
-                             Profile height) {
+                              Profile height) {
     const auto fill = [&](auto column) KELVARON_INLINE_LAMBDA {
         for (int j = 0; j < n; ++j) {
             const float fx = column(j);
@@ -168,9 +168,7 @@ class HeightsByDistance {
 
     static bool fits(int r) { return (r + 1) * (r + 1) <= kEntries; }
 
-    explicit HeightsByDistance(int r) {
-        std::fill_n(known_, ((r + 1) * (r + 1) + 31) / 32, 0u);
-    }
+    explicit HeightsByDistance(int r) { std::fill_n(known_, ((r + 1) * (r + 1) + 31) / 32, 0u); }
 
     template <typename Profile>
     KELVARON_INLINE uint16_t operator()(uint32_t dist2, const Profile &height) {
@@ -264,14 +262,13 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
 // differs between the shapes.
 template <typename Profile>
 KELVARON_INLINE void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
-                               const Pixel &colour, Profile profile) {
+                                const Pixel &colour, Profile profile) {
 #if !KELVARON_X86
     GridCircle circle;
     if (on_grid(cx, cy, r, circle)) return draw_on_grid(pipeline, surface, circle, colour, profile);
 #endif
-    const auto height = [&](float dist2) KELVARON_INLINE_LAMBDA {
-        return profile(dist2, FloatDivision{r});
-    };
+    const auto height = [&](float dist2)
+                            KELVARON_INLINE_LAMBDA { return profile(dist2, FloatDivision{r}); };
     Pixel *run = surface->context->span_a;
     const Extent rows = clipped_extent(cy - r, cy + r, surface->h);
     float fy = static_cast<float>(rows.begin);
@@ -325,13 +322,13 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
 // or two per pixel. Built with -fno-math-errno (the engine never reads errno) the roots become
 // vector instructions, which round exactly as sqrtf does.
 KELVARON_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy,
-                                      float radius, const Pixel *colour) {
+                               float radius, const Pixel *colour) {
     draw_round(pipeline, surface, cx, cy, radius, *colour, Flat{colour->z});
 }
 
 // Falls linearly from base + height (in z steps) at the centre to base at the rim.
 KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy,
-                                      float radius, float height, const Pixel *colour) {
+                               float radius, float height, const Pixel *colour) {
     const float peak = static_cast<float>(colour->z) + height;
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
@@ -341,9 +338,8 @@ KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, f
 }
 
 // Rises as 1 - d²/r² to 256 × height above base at the centre.
-KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx,
-                                            float cy, float radius, float height,
-                                            const Pixel *colour) {
+KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy,
+                                     float radius, float height, const Pixel *colour) {
     const uint32_t base = colour->z;
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
@@ -358,18 +354,19 @@ KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float
 // A half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends reach
 // beyond the rim, the root has no value and the pixel's height is 0, not base.
 KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy,
-                                      float radius, float height, const Pixel *colour) {
+                               float radius, float height, const Pixel *colour) {
     const float base = colour->z;
     const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);
     const float r2 = radius * radius;
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &) KELVARON_INLINE_LAMBDA -> uint16_t {
-        const float d = root(dist2);
-        const float under_root = r2 - d * d;
-        // The root is taken, and thrown away, where its argument is negative too, as a vector
-        // does; of 0 there, since a negative argument would make a scalar root report an error.
-        const bool beyond_rim = under_root < 0.0f;
-        const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
-        return beyond_rim ? uint16_t{0} : z;
-    });
+                   const float d = root(dist2);
+                   const float under_root = r2 - d * d;
+                   // The root is taken, and thrown away, where its argument is negative too, as a
+                   // vector does; of 0 there, since a negative argument would make a scalar root
+                   // report an error.
+                   const bool beyond_rim = under_root < 0.0f;
+                   const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
+                   return beyond_rim ? uint16_t{0} : z;
+               });
 }

@@ -45,8 +45,7 @@ KELVARON_INLINE void for_each_row(Surface *surface, Rect *rect, Fn fn) {
 // x86-64 the loop calls fn for every pixel, has no branch and compiles to vector code (inlined,
 // so that it does in each of the callers' instruction-set clones); elsewhere it skips them.
 template <class Fn>
-KELVARON_INLINE void for_each_depth(Surface *surface, Rect *rect,
-                                                  uint16_t reference_z, Fn fn) {
+KELVARON_INLINE void for_each_depth(Surface *surface, Rect *rect, uint16_t reference_z, Fn fn) {
     for_each_row(surface, rect, [&](Pixel *p, Pixel *end) {
         for (; p != end; ++p) {
             PixelWords words = kelvaron::load_words(*p);
@@ -81,7 +80,9 @@ struct Mixed {
     uint32_t colour, intensity;
 };
 KELVARON_INLINE Mixed mix(uint32_t colour, uint32_t intensity, const MixIn &in, uint32_t f) {
-    const auto weigh = [f](uint32_t theirs, uint32_t ours) { return (ours << 8) + (theirs - ours) * f; };
+    const auto weigh = [f](uint32_t theirs, uint32_t ours) {
+        return (ours << 8) + (theirs - ours) * f;
+    };
     const uint32_t red_blue = (weigh(in.red_blue, colour & kRedBlue) >> 8) & kRedBlue;
     const uint32_t green = weigh(in.green, (colour >> 8) & 0xffu) >> 8;
     return {(colour & 0xff000000u) | red_blue | green << 8, weigh(in.intensity, intensity) >> 8};
@@ -107,8 +108,7 @@ uint16_t intensity_of(float v) {
 
 extern "C" {
 
-KELVARON_CLONES void raise_below(Surface *surface, Rect *rect, const Pixel *reference,
-                                        int weight) {
+KELVARON_CLONES void raise_below(Surface *surface, Rect *rect, const Pixel *reference, int weight) {
     for_each_depth(surface, rect, reference->z, [weight](PixelWords &pixel, int depth) {
         // z keeps its low 16 bits, which are bits 8 to 23 of depth × weight: the product's low
         // 32 bits, wrapping, hold them for any weight.
@@ -118,8 +118,7 @@ KELVARON_CLONES void raise_below(Surface *surface, Rect *rect, const Pixel *refe
     });
 }
 
-KELVARON_CLONES void blend_below(Surface *surface, Rect *rect, const Pixel *reference,
-                                        int k) {
+KELVARON_CLONES void blend_below(Surface *surface, Rect *rect, const Pixel *reference, int k) {
     // Weight gained per z step of depth, in 1/65536; k of 0 or below counts as 1.
     const uint32_t per_step = k > 0 ? 65536u / static_cast<uint32_t>(k) : 65536u;
     const uint32_t weight = reference->a;

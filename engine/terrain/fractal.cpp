@@ -14,10 +14,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "pixels/convert.h"
-#include "pixels/random_batch.h"
 #include "pixels/platform.h"
+#include "pixels/random_batch.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -152,30 +153,47 @@ struct Level {
     const Pixel *row(int y) const { return surface_pixel(surface, 0, std::clamp(y, 0, last_y)); }
 };
 
-// What the mean of a point (x, y) may read: the rows s above and below (clamped), its own row,
-// and the columns x, left and right.
+// What the mean of a point may read, as offsets in pixels from the point: the rows s above and
+// below (clamped to the surface) and the columns to the left and right (clamped or mirrored at
+// the borders).
 struct Neighbours {
-    const Pixel *up, *row, *down;
-    int x, left, right;
+    std::ptrdiff_t up, down, left, right;
 };
 
-// The four ways a pass averages a point's neighbours: heights all, so their sum fits an int.
-int mean_across(const Neighbours &n) {  // on a border row: its two neighbours on the row
-    const int p = n.row[n.left].z, q = n.row[n.right].z;
-    return average4(p, q, q, p);
-}
-int mean_along(const Neighbours &n) {  // on the border column: its two neighbours on it
-    const int p = n.up[n.x].z, q = n.down[n.x].z;
-    return average4(p, q, q, p);
-}
-int mean_of_corners(const Neighbours &n) {  // a square's centre
-    return average4<int>(n.up[n.left].z, n.down[n.left].z, n.up[n.right].z, n.down[n.right].z);
-}
-int mean_of_cross(const Neighbours &n) {  // a grid line's midpoint
-    return average4<int>(n.up[n.x].z, n.down[n.x].z, n.row[n.left].z, n.row[n.right].z);
-}
+// The four ways a pass averages a point's neighbours; height(offset) gives the height of the pixel
+// at that offset from the point. Heights all, so their sum fits an int.
+struct Across {  // on a border row: its two neighbours on the row
+    template <class Height>
+    KELVARON_INLINE int operator()(Height height, const Neighbours &n) const {
+        const int a = height(n.left), b = height(n.right);
+        return average4(a, b, b, a);
+    }
+};
+struct Along {  // on the border column: its two neighbours on it
+    template <class Height>
+    KELVARON_INLINE int operator()(Height height, const Neighbours &n) const {
+        const int a = height(n.up), b = height(n.down);
+        return average4(a, b, b, a);
+    }
+};
+struct Corners {  // a square's centre
+    template <class Height>
+    KELVARON_INLINE int operator()(Height height, const Neighbours &n) const {
+        return average4(height(n.up + n.left), height(n.down + n.left), height(n.up + n.right),
+                        height(n.down + n.right));
+    }
+};
+struct Cross {  // a grid line's midpoint
+    template <class Height>
+    KELVARON_INLINE int operator()(Height height, const Neighbours &n) const {
+        return average4(height(n.up), height(n.down), height(n.left), height(n.right));
+    }
+};
 
-using Mean = int (*)(const Neighbours &);
+// Heights around the pixel p.
+KELVARON_INLINE auto heights_around(const Pixel *p) {
+    return [p](std::ptrdiff_t offset) KELVARON_INLINE_LAMBDA { return int{p[offset].z}; };
+}
 
 // The points of one pass: rows first_y, first_y + 2s, ... up to last_y, and in each the columns
 // first_x, first_x + 2s, ... up to last_x.
@@ -208,10 +226,9 @@ void add_heights(Heights &sum, const Words &words) {
 // Displaces the points x, x + 2, ... from their sum of four neighbour heights, the four points in
 // the even lanes of the pixels from x on, and returns the number displaced: as many as the whole
 // groups of four of count that lie at least two pixels from the last column.
-template <Mean mean>
+template <class Mean>
 KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                         int64_t last_x, const int32_t *offsets, int32_t bias,
-                                         int count) {
+                           int64_t last_x, const int32_t *offsets, int32_t bias, int count) {
     uint64_t left;  // the first point's left neighbour, as the last of the pixels before x
     std::memcpy(&left, row + x - 1, sizeof left);
     Words before = Words{} + left;
@@ -220,7 +237,7 @@ KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64
         Words here, a, b;
         load(here, row + x);
         Heights sum = {};
-        if constexpr (mean == mean_of_corners) {
+        if constexpr (std::is_same_v<Mean, Corners>) {
             load(a, up + x - 1), add_heights(sum, a);
             load(a, up + x + 1), add_heights(sum, a);
             load(a, down + x - 1), add_heights(sum, a);
@@ -235,10 +252,10 @@ KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64
         }
         Points four;  // the points' offsets, spread to the even lanes
         std::memcpy(&four, offsets + done, sizeof four);
-        const Heights offset = __builtin_convertvector(
-                                   __builtin_shufflevector(four, four, 0, 0, 1, 1, 2, 2, 3, 3),
-                                   Heights) -
-                               bias;
+        const Heights offset =
+            __builtin_convertvector(__builtin_shufflevector(four, four, 0, 0, 1, 1, 2, 2, 3, 3),
+                                    Heights) -
+            bias;
         Heights z = (sum >> 2) + offset;
         z = z < 0 ? 0 : z > 65535 ? 65535 : z;
         // The points' heights replaced, everything else kept.
@@ -252,14 +269,14 @@ KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64
 }
 
 KELVARON_CLONES int refine_centres(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                          int64_t last_x, const int32_t *offsets, int32_t bias,
-                                         int count) {
-    return refine<mean_of_corners>(row, up, down, x, last_x, offsets, bias, count);
+                                   int64_t last_x, const int32_t *offsets, int32_t bias,
+                                   int count) {
+    return refine<Corners>(row, up, down, x, last_x, offsets, bias, count);
 }
 
 KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
                                  int64_t last_x, const int32_t *offsets, int32_t bias, int count) {
-    return refine<mean_of_cross>(row, up, down, x, last_x, offsets, bias, count);
+    return refine<Cross>(row, up, down, x, last_x, offsets, bias, count);
 }
 
 }  // namespace finest
@@ -269,17 +286,15 @@ KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down,
 // either side are the neighbours; left of column 0 the grid is mirrored (onto column s), beyond
 // the last column it is clamped. Only the first and the last point can lie that close to the
 // border, so the points between them read their neighbours directly.
-template <Mean mean>
+template <class Mean>
 void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offsets) {
     const int s = level.s, last_x = level.last_x;
     const int64_t step = 2 * int64_t{s}, last = lattice.last_x;
     Pixel *row = surface_pixel(level.surface, 0, y);
-    Neighbours n = {level.row(y - s), row, level.row(y + s), 0, 0, 0};
+    const Pixel *up = level.row(y - s), *down = level.row(y + s);
     auto displace = [&](int x, int left, int right, int32_t offset) {
-        n.x = x;
-        n.left = left;
-        n.right = right;
-        row[x].z = displaced_height(mean(n), offset);
+        const Neighbours n = {up - row, down - row, left - x, right - x};
+        row[x].z = displaced_height(Mean()(heights_around(row + x), n), offset);
     };
     const int32_t bias = offsets.bias();
     auto displace_at_border = [&](int64_t x) {
@@ -293,19 +308,31 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
     while (x + s <= last) {  // in runs of at most one batch of offsets
         // These points and their neighbours lie within the row, so their columns are ints.
         const int first = static_cast<int>(x), stride = static_cast<int>(step);
-        const int count = std::min((static_cast<int>(last) - s - first) / stride + 1, Offsets::kBatch);
+        const int count =
+            std::min((static_cast<int>(last) - s - first) / stride + 1, Offsets::kBatch);
         const int32_t *offset = offsets.take(count);
         int k = 0;
 #if KELVARON_X86
-        if constexpr (mean == mean_of_corners || mean == mean_of_cross) {
+        if constexpr (std::is_same_v<Mean, Corners> || std::is_same_v<Mean, Cross>) {
             if (s == 1) {
-                k = (mean == mean_of_corners ? finest::refine_centres : finest::refine_lines)(
-                    row, n.up, n.down, x, last_x, offset, bias, count);
+                k = (std::is_same_v<Mean, Corners> ? finest::refine_centres : finest::refine_lines)(
+                    row, up, down, x, last_x, offset, bias, count);
             }
         }
 #endif
-        for (int at = first + k * stride; k < count; ++k, at += stride) {
-            displace(at, at - s, at + s, offset[k] - bias);
+        // A pointer to each point's height field and the byte offsets of its neighbours' ones:
+        // every height then takes a single load on a processor whose loads add only a register
+        // or a constant to an address.
+        constexpr std::ptrdiff_t kPixelBytes = sizeof(Pixel);
+        const Neighbours interior = {(up - row) * kPixelBytes, (down - row) * kPixelBytes,
+                                     -s * kPixelBytes, s * kPixelBytes};
+        auto *z = reinterpret_cast<unsigned char *>(&row[first + k * stride].z);
+        for (; k < count; ++k, z += stride * kPixelBytes) {
+            const auto height = [z](std::ptrdiff_t bytes) KELVARON_INLINE_LAMBDA {
+                return int{*reinterpret_cast<const uint16_t *>(z + bytes)};
+            };
+            *reinterpret_cast<uint16_t *>(z) =
+                displaced_height(Mean()(height, interior), offset[k] - bias);
         }
         x += count * step;
     }
@@ -313,25 +340,25 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
 }
 
 // Displaces the points of the lattice, row by row (the order of the draws).
-template <Mean mean>
+template <class Mean>
 void refine_lattice(const Level &level, const Lattice &lattice) {
     const int step = 2 * level.s;
     const int64_t points = count_steps(lattice.first_y, step, lattice.last_y) *
                            count_steps(lattice.first_x, step, lattice.last_x);
     Offsets offsets(level.surface->context, level.range, points);
     for_each_step(lattice.first_y, step, lattice.last_y,
-                  [&](int y) { refine_row<mean>(level, lattice, y, offsets); });
+                  [&](int y) { refine_row<Mean>(level, lattice, y, offsets); });
 }
 
 // The six passes of one level, in the order that fixes the sequence of draws.
 void refine_level(const Level &level) {
     const int s = level.s, X = level.last_x, Y = level.last_y;
-    refine_lattice<mean_across>(level, {s, X, 0, 0});      // top edge
-    refine_lattice<mean_across>(level, {s, X, Y, Y});      // bottom edge
-    refine_lattice<mean_along>(level, {X, X, s, Y});       // right edge
-    refine_lattice<mean_of_corners>(level, {s, X, s, Y});  // square centres
-    refine_lattice<mean_of_cross>(level, {0, X, s, Y});    // vertical grid lines, column 0 too
-    refine_lattice<mean_of_cross>(level, {s, X, 0, Y});    // horizontal grid lines, row 0 too
+    refine_lattice<Across>(level, {s, X, 0, 0});   // top edge
+    refine_lattice<Across>(level, {s, X, Y, Y});   // bottom edge
+    refine_lattice<Along>(level, {X, X, s, Y});    // right edge
+    refine_lattice<Corners>(level, {s, X, s, Y});  // square centres
+    refine_lattice<Cross>(level, {0, X, s, Y});    // vertical grid lines, column 0 too
+    refine_lattice<Cross>(level, {s, X, 0, Y});    // horizontal grid lines, row 0 too
 }
 
 }  // namespace

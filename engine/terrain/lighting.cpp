@@ -82,8 +82,8 @@ KELVARON_INLINE int next_level(int line, int z) {
 KELVARON_CLONES void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
     const auto quotient = [](uint32_t numerator, uint32_t base,
                              uint32_t depth) KELVARON_INLINE_LAMBDA {
-        return static_cast<uint32_t>(static_cast<int>(static_cast<double>(numerator) /
-                                                      static_cast<double>(base + depth)));
+        return static_cast<uint32_t>(
+            static_cast<int>(static_cast<double>(numerator) / static_cast<double>(base + depth)));
     };
     for (int x = 0; x < n; ++x) {
         PixelWords pixel = load_words(pixels[x]);
@@ -131,7 +131,7 @@ uint32_t quotient(uint32_t n, uint32_t base, uint32_t depth) {
     const uint32_t divisor = base + depth;
     if (base == 128 && n < divisor) return 0;  // the fast term of deep shadow
     if (depth >= 65536) return n / divisor;
-    const uint32_t reciprocal = base == 8192 ? kSlowReciprocals[depth >> 6]
+    const uint32_t reciprocal = base == 8192  ? kSlowReciprocals[depth >> 6]
                                 : depth < 512 ? kNearReciprocals[depth]
                                               : kFastReciprocals[depth >> 6];
     auto q = static_cast<uint32_t>((uint64_t{n} * reciprocal) >> 32);

@@ -42,8 +42,8 @@ class ColumnTops {
 // 0 <= top and bottom <= h * 256. Kept out of the loop over the Pixels, most of which it is not
 // called for: that loop then keeps its values in registers on a processor with few of them.
 template <int Bpp>
-[[gnu::noinline]] void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x,
-                                             int32_t top, int32_t bottom) {
+[[gnu::noinline]] void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x, int32_t top,
+                                 int32_t bottom) {
     const Rgb c = lit_rgb(pixel);
     const int first = top >> 8;
     const int last = bottom >> 8;
@@ -78,7 +78,10 @@ template <int Bpp>
 class ColumnPainter {
    public:
     ColumnPainter(const Canvas<Bpp> &canvas, int x)
-        : column_(canvas.at(x, 0)), pitch_(canvas.pitch), offsets_(canvas.offsets), h_(canvas.h),
+        : column_(canvas.at(x, 0)),
+          pitch_(canvas.pitch),
+          offsets_(canvas.offsets),
+          h_(canvas.h),
           top_(canvas.h * 256) {}
 
     int32_t top() const { return top_; }

@@ -94,8 +94,17 @@ TEST(FloatToZ, MatchesTheFloatSteps) {
         const float v = std::bit_cast<float>(b);
         ASSERT_EQ(kelvaron::float_to_z(v), z_by_float_steps(v)) << v;
     }
-    const float cases[] = {0.0f,     -0.0f,   -1.0f,     -70000.0f, 0.999f,    65534.99f,
-                           65535.0f, 1e30f,   -1e30f,    1e-40f,    std::numeric_limits<float>::infinity(),
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           -1.0f,
+                           -70000.0f,
+                           0.999f,
+                           65534.99f,
+                           65535.0f,
+                           1e30f,
+                           -1e30f,
+                           1e-40f,
+                           std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(),
                            std::numeric_limits<float>::quiet_NaN()};
     for (const float v : cases) EXPECT_EQ(kelvaron::float_to_z(v), z_by_float_steps(v)) << v;
@@ -115,14 +124,22 @@ TEST(ScaledZ, MatchesTheDoubleSteps) {
         for (uint32_t b = bits(0x1p-20f); b <= bits(131072.0f); b += 16 * kStride) {
             for (const uint32_t sign : {0u, 0x80000000u}) {
                 const float v = std::bit_cast<float>(b | sign);
-                ASSERT_EQ(kelvaron::scaled_z(v, base), z_by_double_steps(v, base)) << v << ", " << base;
+                ASSERT_EQ(kelvaron::scaled_z(v, base), z_by_double_steps(v, base))
+                    << v << ", " << base;
             }
         }
-        const float cases[] = {0.0f,   -0.0f, 1e-30f, -1e-30f, -1e-40f, 3e38f, -3e38f,
+        const float cases[] = {0.0f,
+                               -0.0f,
+                               1e-30f,
+                               -1e-30f,
+                               -1e-40f,
+                               3e38f,
+                               -3e38f,
                                std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::quiet_NaN()};
-        for (const float v : cases) EXPECT_EQ(kelvaron::scaled_z(v, base), z_by_double_steps(v, base)) << v;
+        for (const float v : cases)
+            EXPECT_EQ(kelvaron::scaled_z(v, base), z_by_double_steps(v, base)) << v;
     }
 }
 
