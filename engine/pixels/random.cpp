@@ -63,11 +63,14 @@ uint64_t divide_magic(uint32_t q) {
 // The top word of the 96-bit product comes from two 32 x 32-bit products, as
 // (high * x + ((low * x) >> 32)) >> 32, whose sum stays below 2^64: a 32-bit processor's long
 // multiplies do it, with no wider type.
-uint32_t divide(uint32_t x, uint64_t magic) {
-    if (magic == 0) return x;
+uint32_t divide_nonzero(uint32_t x, uint64_t magic) {
     const uint64_t low = static_cast<uint64_t>(static_cast<uint32_t>(magic)) * x;
     const uint64_t high = (magic >> 32) * x;
     return static_cast<uint32_t>((high + (low >> 32)) >> 32);
+}
+
+uint32_t divide(uint32_t x, uint64_t magic) {
+    return magic == 0 ? x : divide_nonzero(x, magic);
 }
 
 // The magic that scales a draw below n (n not 0), cached in the context for the next call with
@@ -80,11 +83,13 @@ uint64_t below_magic(RenderContext *context, uint32_t n) {
     return context->below_magic;
 }
 
-// Both generators' draws scaled below n and weighed by the balance.
-uint32_t blend(uint32_t lcg_draw, uint32_t pm_draw, uint64_t magic, uint32_t balance) {
-    const uint32_t x1 = divide(lcg_draw, magic);
-    const uint32_t x2 = divide(pm_draw, magic);
+// The two generators' draws, each scaled below n, weighed by the balance.
+uint32_t weigh(uint32_t x1, uint32_t x2, uint32_t balance) {
     return (x1 * balance + x2 * (16383u - balance)) >> 14;
+}
+
+uint32_t blend(uint32_t lcg_draw, uint32_t pm_draw, uint64_t magic, uint32_t balance) {
+    return weigh(divide(lcg_draw, magic), divide(pm_draw, magic), balance);
 }
 
 #if KELVARON_X86
@@ -250,10 +255,19 @@ void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int co
     uint32_t lcg = context->lcg_state, pm = context->pm_state;
     const uint64_t magic = n != 0 ? below_magic(context, n) : 0;
     const auto balance = static_cast<uint32_t>(context->balance);
-    for (int k = 0; k < count; ++k) {
-        lcg = kLcgStep(lcg);
-        pm = pm_step(pm);
-        out[k] = n != 0 ? blend(lcg_output(lcg), pm, magic, balance) : 0;
+    if (magic != 0) {  // the usual case, in a loop of its own
+        for (int k = 0; k < count; ++k) {
+            lcg = kLcgStep(lcg);
+            pm = pm_step(pm);
+            out[k] = weigh(divide_nonzero(lcg_output(lcg), magic), divide_nonzero(pm, magic),
+                           balance);
+        }
+    } else {
+        for (int k = 0; k < count; ++k) {
+            lcg = kLcgStep(lcg);
+            pm = pm_step(pm);
+            out[k] = n != 0 ? blend(lcg_output(lcg), pm, magic, balance) : 0;
+        }
     }
     context->lcg_state = lcg;
     context->pm_state = pm;
