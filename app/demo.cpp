@@ -15,21 +15,46 @@
 
 namespace {
 
-constexpr Uint32 SDL_FLAGS = SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE;
+// SDL starts without its video, which starts only once every option has been echoed and
+// checked: in a terminal without a display the video driver SDL picks draws with characters
+// and takes the terminal over as it starts, so text printed after that is lost or arrives
+// wrapped in control sequences.
+constexpr Uint32 SDL_FLAGS = SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE;
 constexpr int SCENE_SHAPES = 30;
 constexpr const char *LAUNCHER_DIRECTORY = "/usr/gp2x";
 constexpr const char *LAUNCHER = "/usr/gp2x/gp2xmenu";
 
-// Reads the command line: the handheld's options with their echoes, then the desktop options.
-// Returns APP_STARTED or the status to end with.
-int read_command_line(AppRun *run, int argc, char **argv) {
-    app_parse_options(&run->state, argc, argv);
+// The desktop's options, read before SDL starts at all: --help, --version and refused values
+// end the program here. Returns APP_STARTED or the status to end with.
+int read_desktop_options(AppRun *run, int argc, char **argv) {
     if (app_parse_desktop_options(&run->desktop, argc, argv) != 0) return APP_STATUS_BAD_OPTION;
     if (run->desktop.help) {
         app_print_help(stdout);
         return 0;
     }
-    if (app_check_options(&run->state) != 0) return APP_STATUS_BAD_OPTION;
+    if (run->desktop.version) {
+        app_print_version(stdout);
+        return 0;
+    }
+    return APP_STARTED;
+}
+
+// The handheld's options with their echoes, then the checks of their values.
+int read_handheld_options(AppState *state, int argc, char **argv) {
+    app_parse_options(state, argc, argv);
+    if (app_check_options(state) != 0) return APP_STATUS_BAD_OPTION;
+    return APP_STARTED;
+}
+
+int open_display(AppState *state) {
+    // A video subsystem that cannot start leaves SDL_SetVideoMode without a display to give.
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    state->screen = SDL_SetVideoMode(state->width, state->height, 24, state->video_flags);
+    if (state->screen == nullptr) {
+        fwrite("Failed to open screen!\n", 1, 23, stderr);
+        return APP_STATUS_CANNOT_START;
+    }
+    SDL_WM_SetCaption("Kelvaron Test - a software landscape in 2.5D", "Kelvaron");
     return APP_STARTED;
 }
 
@@ -203,18 +228,15 @@ int app_start(AppRun *run, int argc, char **argv) {
     memset(run, 0, sizeof *run);
     AppState *state = &run->state;
     app_defaults(state);
+    int status = read_desktop_options(run, argc, argv);
+    if (status != APP_STARTED) return status;
     SDL_Init(SDL_FLAGS);
     run->joystick = SDL_JoystickOpen(0);
     atexit(SDL_Quit);
-    const int status = read_command_line(run, argc, argv);
+    status = read_handheld_options(state, argc, argv);
     if (status != APP_STARTED) return status;
-
-    state->screen = SDL_SetVideoMode(state->width, state->height, 24, state->video_flags);
-    if (state->screen == nullptr) {
-        fwrite("Failed to open screen!\n", 1, 23, stderr);
-        return 1;
-    }
-    SDL_WM_SetCaption("Kelvaron Test - a software landscape in 2.5D", "Kelvaron");
+    status = open_display(state);
+    if (status != APP_STARTED) return status;
     create_engine_objects(state, &run->context);
     app_start_intro(state);
 

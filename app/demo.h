@@ -29,9 +29,9 @@ typedef struct AppRun {
 } AppRun;
 
 /* app_start's result when the demo is ready for its first frame; any other result is the
- * status the program ends with (after --help, bad option values, or a display that cannot be
- * opened). */
-enum { APP_STARTED = -1 };
+ * status the program ends with: 0 after --help or --version, APP_STATUS_BAD_OPTION for an
+ * option value that cannot be used, APP_STATUS_CANNOT_START when the display cannot be opened. */
+enum { APP_STARTED = -1, APP_STATUS_CANNOT_START = 1 };
 
 int app_start(AppRun *run, int argc, char **argv);
 /* One frame: input, camera, regeneration, relighting, drawing, flip, clock. */
