@@ -58,21 +58,36 @@ int open_display(AppState *state) {
     return APP_STARTED;
 }
 
+// Start-up ends when an engine object cannot be allocated: one line names it with the display
+// size that asked for it, and whatever was created before it is released.
+int cannot_allocate(AppRun *run, const char *what) {
+    fprintf(stderr, "kelvaron: cannot allocate the %s for a %d x %d display.\n", what,
+            run->state.screen->w, run->state.screen->h);
+    app_release(run);
+    return APP_STATUS_CANNOT_START;
+}
+
 // The surfaces follow the display SDL actually opened, one pixel larger each way, so the
 // views never read outside them. The pipeline comes after the surfaces so that its working
 // span, which lives in the context, is already as wide as they are.
-void create_engine_objects(AppState *state, RenderContext **context) {
-    *context = context_create();
+int create_engine_objects(AppRun *run) {
+    AppState *state = &run->state;
     const int w = state->screen->w + 1;
     const int h = state->screen->h + 1;
-    state->terrain = surface_create(*context, w, h);
-    state->lit = surface_create(*context, w, h);
-    state->pipeline = pipeline_create(*context);
+    run->context = context_create();
+    if (run->context == nullptr) return cannot_allocate(run, "render context");
+    state->terrain = surface_create(run->context, w, h);
+    if (state->terrain == nullptr) return cannot_allocate(run, "terrain surface");
+    state->lit = surface_create(run->context, w, h);
+    if (state->lit == nullptr) return cannot_allocate(run, "lit surface");
+    state->pipeline = pipeline_create(run->context);
+    if (state->pipeline == nullptr) return cannot_allocate(run, "pipeline");
     pipeline_set_z_mode(state->pipeline, PIPE_Z_COPY | PIPE_ZTEST_ABOVE);
     pipeline_set_aux(state->pipeline, 0);
     pipeline_set_alpha(state->pipeline, PIPE_A_LEVEL, 1.0f);
     pipeline_set_intensity(state->pipeline, PIPE_I_LEVEL, 1.0f);
     pipeline_set_flags(state->pipeline, PIPE_BLEND_R | PIPE_BLEND_G | PIPE_BLEND_B | PIPE_Z_WRITE);
+    return APP_STARTED;
 }
 
 // The frame, pass by pass. Each pass decides for itself whether it has work this frame, from the
@@ -237,7 +252,8 @@ int app_start(AppRun *run, int argc, char **argv) {
     if (status != APP_STARTED) return status;
     status = open_display(state);
     if (status != APP_STARTED) return status;
-    create_engine_objects(state, &run->context);
+    status = create_engine_objects(run);
+    if (status != APP_STARTED) return status;
     app_start_intro(state);
 
     run->start_ticks = SDL_GetTicks();
@@ -261,10 +277,10 @@ void app_frame(AppRun *run) {
 }
 
 void app_release(AppRun *run) {
-    surface_release(run->state.lit);
-    surface_release(run->state.terrain);
-    pipeline_release(run->state.pipeline);
-    context_release(run->context);
+    if (run->state.lit != nullptr) surface_release(run->state.lit);
+    if (run->state.terrain != nullptr) surface_release(run->state.terrain);
+    if (run->state.pipeline != nullptr) pipeline_release(run->state.pipeline);
+    if (run->context != nullptr) context_release(run->context);
     run->state.lit = nullptr;
     run->state.terrain = nullptr;
     run->state.pipeline = nullptr;

@@ -25,6 +25,12 @@ inline constexpr const char *kDemoRunner = KELVARON_DEMO_RUNNER " ";
 inline constexpr const char *kDemoRunner = "";
 #endif
 
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool kAddressSanitized = true;
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
 inline std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

@@ -104,6 +104,33 @@ TEST_F(DemoProcess, VersionIsOneLineWithTheProjectVersion) {
     EXPECT_EQ(outcome.err, "");
 }
 
+// Shell text that leaves the demo too little memory for its two 16001 x 16001 surfaces (2 GB
+// each) but enough for the 16000 x 16000 display (768 MB) it opens before them.
+std::string short_of_memory() {
+    // A 32-bit address space cannot hold the display and both surfaces. An address-space limit
+    // would stop qemu-user instead, which reserves the guest's whole 4 GB as it starts.
+    if (sizeof(void *) == 4) return "SDL_VIDEODRIVER=dummy";
+    // AddressSanitizer reserves terabytes for its shadow memory and cannot start under such a
+    // limit; its allocator refuses the large blocks instead. It warns of each refusal, so its
+    // reports go to a file; the options the tests run with stay.
+    if (kAddressSanitized) {
+        return "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:"
+               "max_allocation_size_mb=1024:log_path=asan\"";
+    }
+    return "ulimit -v 2000000 && SDL_VIDEODRIVER=dummy";
+}
+
+TEST_F(DemoProcess, SurfacesThatCannotBeAllocatedEndTheStartWithOneLineAndStatusOne) {
+    // --frames=1 ends the run should the surfaces fit after all.
+    const Outcome outcome = run_after(short_of_memory(), "-w16000 -h16000 --frames=1");
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "Requested width 16000.\nRequested height 16000.\n");
+    const std::string ending = " surface for a 16000 x 16000 display.\n";
+    EXPECT_EQ(outcome.err.rfind("kelvaron: cannot allocate the ", 0), 0u) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with(ending)) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+}
+
 TEST_F(DemoProcess, RunsWithTheSameFramesAndDtGiveTheSameScreenshot) {
     const std::string args = "-w160 -h120 --frames=20 --dt=50 --screenshot=";
     ASSERT_EQ(run(args + "a.png").status, 0);
