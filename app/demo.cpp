@@ -15,39 +15,79 @@
 
 namespace {
 
-constexpr Uint32 SDL_FLAGS = SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE;
+// SDL starts without its video, which starts only once every option has been echoed and
+// checked: in a terminal without a display the video driver SDL picks draws with characters
+// and takes the terminal over as it starts, so text printed after that is lost or arrives
+// wrapped in control sequences.
+constexpr Uint32 SDL_FLAGS = SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE;
 constexpr int SCENE_SHAPES = 30;
 constexpr const char *LAUNCHER_DIRECTORY = "/usr/gp2x";
 constexpr const char *LAUNCHER = "/usr/gp2x/gp2xmenu";
 
-// Reads the command line: the handheld's options with their echoes, then the desktop options.
-// Returns APP_STARTED or the status to end with.
-int read_command_line(AppRun *run, int argc, char **argv) {
-    app_parse_options(&run->state, argc, argv);
+// The desktop's options, read before SDL starts at all: --help, --version and refused values
+// end the program here. Returns APP_STARTED or the status to end with.
+int read_desktop_options(AppRun *run, int argc, char **argv) {
     if (app_parse_desktop_options(&run->desktop, argc, argv) != 0) return APP_STATUS_BAD_OPTION;
     if (run->desktop.help) {
         app_print_help(stdout);
         return 0;
     }
-    if (app_check_options(&run->state) != 0) return APP_STATUS_BAD_OPTION;
+    if (run->desktop.version) {
+        app_print_version(stdout);
+        return 0;
+    }
     return APP_STARTED;
+}
+
+// The handheld's options with their echoes, then the checks of their values.
+int read_handheld_options(AppState *state, int argc, char **argv) {
+    app_parse_options(state, argc, argv);
+    if (app_check_options(state) != 0) return APP_STATUS_BAD_OPTION;
+    return APP_STARTED;
+}
+
+int open_display(AppState *state) {
+    // A video subsystem that cannot start leaves SDL_SetVideoMode without a display to give.
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    state->screen = SDL_SetVideoMode(state->width, state->height, 24, state->video_flags);
+    if (state->screen == nullptr) {
+        fwrite("Failed to open screen!\n", 1, 23, stderr);
+        return APP_STATUS_CANNOT_START;
+    }
+    SDL_WM_SetCaption("Kelvaron Test - a software landscape in 2.5D", "Kelvaron");
+    return APP_STARTED;
+}
+
+// Start-up ends when an engine object cannot be allocated: one line names it with the display
+// size that asked for it, and whatever was created before it is released.
+int cannot_allocate(AppRun *run, const char *what) {
+    fprintf(stderr, "kelvaron: cannot allocate the %s for a %d x %d display.\n", what,
+            run->state.screen->w, run->state.screen->h);
+    app_release(run);
+    return APP_STATUS_CANNOT_START;
 }
 
 // The surfaces follow the display SDL actually opened, one pixel larger each way, so the
 // views never read outside them. The pipeline comes after the surfaces so that its working
 // span, which lives in the context, is already as wide as they are.
-void create_engine_objects(AppState *state, RenderContext **context) {
-    *context = context_create();
+int create_engine_objects(AppRun *run) {
+    AppState *state = &run->state;
     const int w = state->screen->w + 1;
     const int h = state->screen->h + 1;
-    state->terrain = surface_create(*context, w, h);
-    state->lit = surface_create(*context, w, h);
-    state->pipeline = pipeline_create(*context);
+    run->context = context_create();
+    if (run->context == nullptr) return cannot_allocate(run, "render context");
+    state->terrain = surface_create(run->context, w, h);
+    if (state->terrain == nullptr) return cannot_allocate(run, "terrain surface");
+    state->lit = surface_create(run->context, w, h);
+    if (state->lit == nullptr) return cannot_allocate(run, "lit surface");
+    state->pipeline = pipeline_create(run->context);
+    if (state->pipeline == nullptr) return cannot_allocate(run, "pipeline");
     pipeline_set_z_mode(state->pipeline, PIPE_Z_COPY | PIPE_ZTEST_ABOVE);
     pipeline_set_aux(state->pipeline, 0);
     pipeline_set_alpha(state->pipeline, PIPE_A_LEVEL, 1.0f);
     pipeline_set_intensity(state->pipeline, PIPE_I_LEVEL, 1.0f);
     pipeline_set_flags(state->pipeline, PIPE_BLEND_R | PIPE_BLEND_G | PIPE_BLEND_B | PIPE_Z_WRITE);
+    return APP_STARTED;
 }
 
 // The frame, pass by pass. Each pass decides for itself whether it has work this frame, from the
@@ -203,19 +243,17 @@ int app_start(AppRun *run, int argc, char **argv) {
     memset(run, 0, sizeof *run);
     AppState *state = &run->state;
     app_defaults(state);
+    int status = read_desktop_options(run, argc, argv);
+    if (status != APP_STARTED) return status;
     SDL_Init(SDL_FLAGS);
     run->joystick = SDL_JoystickOpen(0);
     atexit(SDL_Quit);
-    const int status = read_command_line(run, argc, argv);
+    status = read_handheld_options(state, argc, argv);
     if (status != APP_STARTED) return status;
-
-    state->screen = SDL_SetVideoMode(state->width, state->height, 24, state->video_flags);
-    if (state->screen == nullptr) {
-        fwrite("Failed to open screen!\n", 1, 23, stderr);
-        return 1;
-    }
-    SDL_WM_SetCaption("Kelvaron Test - a software landscape in 2.5D", "Kelvaron");
-    create_engine_objects(state, &run->context);
+    status = open_display(state);
+    if (status != APP_STARTED) return status;
+    status = create_engine_objects(run);
+    if (status != APP_STARTED) return status;
     app_start_intro(state);
 
     run->start_ticks = SDL_GetTicks();
@@ -239,10 +277,10 @@ void app_frame(AppRun *run) {
 }
 
 void app_release(AppRun *run) {
-    surface_release(run->state.lit);
-    surface_release(run->state.terrain);
-    pipeline_release(run->state.pipeline);
-    context_release(run->context);
+    if (run->state.lit != nullptr) surface_release(run->state.lit);
+    if (run->state.terrain != nullptr) surface_release(run->state.terrain);
+    if (run->state.pipeline != nullptr) pipeline_release(run->state.pipeline);
+    if (run->context != nullptr) context_release(run->context);
     run->state.lit = nullptr;
     run->state.terrain = nullptr;
     run->state.pipeline = nullptr;

@@ -29,9 +29,10 @@ typedef struct AppRun {
 } AppRun;
 
 /* app_start's result when the demo is ready for its first frame; any other result is the
- * status the program ends with (after --help, bad option values, or a display that cannot be
- * opened). */
-enum { APP_STARTED = -1 };
+ * status the program ends with: 0 after --help or --version, APP_STATUS_BAD_OPTION for an
+ * option value that cannot be used, APP_STATUS_CANNOT_START when the display cannot be opened
+ * or the engine objects for it cannot be allocated. */
+enum { APP_STARTED = -1, APP_STATUS_CANNOT_START = 1 };
 
 int app_start(AppRun *run, int argc, char **argv);
 /* One frame: input, camera, regeneration, relighting, drawing, flip, clock. */
@@ -48,7 +49,7 @@ extern const int app_frame_pass_count;
 /* Prints the average frame rate, saves the screenshot if asked, releases the engine objects.
  * Returns 0, or a non-zero status when the screenshot could not be written. */
 int app_shut_down(AppRun *run);
-/* Releases the engine objects in the order lit, terrain, pipeline, context. */
+/* Releases the engine objects that exist, in the order lit, terrain, pipeline, context. */
 void app_release(AppRun *run);
 /* Replaces the process with the handheld's launcher; returns only if that fails. */
 void app_start_launcher(void);

@@ -63,7 +63,7 @@ bool check_range(const char *what, const char *option, int value, int low, int h
 extern "C" {
 
 int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv) {
-    *options = DesktopOptions{0, -1, nullptr, 0};
+    *options = DesktopOptions{0, -1, nullptr, 0, 0};
     for (int k = 1; k < argc; k++) {
         const char *arg = argv[k];
         const char *value = nullptr;
@@ -87,6 +87,8 @@ int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv) {
             options->screenshot = value;
         } else if (strcmp(arg, "--help") == 0) {
             options->help = 1;
+        } else if (strcmp(arg, "--version") == 0) {
+            options->version = 1;
         }
     }
     return 0;
@@ -117,6 +119,7 @@ void app_print_help(FILE *out) {
         "                       runs repeat frame for frame (0 to 60000)\n"
         "  --screenshot=FILE    save the display as a PNG after the last frame\n"
         "  --help               show this text\n"
+        "  --version            show the version\n"
         "\n"
         "Held keys:\n"
         "  + / -                terrain roughness up / down\n"
@@ -135,6 +138,10 @@ void app_print_help(FILE *out) {
         "Joystick 0: any button ends the intro; buttons 8 animation, 9 quit, 10 next view,\n"
         "12 scene, 14 shadows, 15 slope shading, 16 / 17 view scale up / down.\n",
         out);
+}
+
+void app_print_version(FILE *out) {
+    fputs("kelvaron " KELVARON_VERSION "\n", out);
 }
 
 void app_read_desktop_input(AppState *state, Uint8 *previous_keys) {

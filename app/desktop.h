@@ -1,6 +1,7 @@
 /* What the demo adds for desktop systems: options for reproducible and headless runs, checks
- * of the option values, a help text, keyboard presses for the joystick buttons, and
- * screenshots. The double-dash options never match the handheld's single-dash options. */
+ * of the option values, a help text and the version, keyboard presses for the joystick
+ * buttons, and screenshots. The double-dash options never match the handheld's single-dash
+ * options. */
 #ifndef KELVARON_DESKTOP_H
 #define KELVARON_DESKTOP_H
 
@@ -23,6 +24,7 @@ typedef struct DesktopOptions {
     int fixed_dt_ms;        /* --dt=MS: frame clock step; -1 follows SDL_GetTicks */
     const char *screenshot; /* --screenshot=FILE: PNG written after the last frame */
     int help;               /* --help */
+    int version;            /* --version */
 } DesktopOptions;
 
 /* Reads the double-dash options (the last of each wins) and ignores every other argument.
@@ -32,6 +34,8 @@ int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv);
  * or -1 after one line on standard error naming the option and its range. */
 int app_check_options(const AppState *state);
 void app_print_help(FILE *out);
+/* One line: the program's name and the project's version. */
+void app_print_version(FILE *out);
 
 /* The window's close request (left in the queue) and keys pressed since the previous frame
  * act as joystick button presses: Escape and the close request quit. */

@@ -25,6 +25,12 @@ inline constexpr const char *kDemoRunner = KELVARON_DEMO_RUNNER " ";
 inline constexpr const char *kDemoRunner = "";
 #endif
 
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool kAddressSanitized = true;
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
 inline std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -59,9 +65,21 @@ class DemoProcess : public testing::Test {
     // environment settings ("NAME=value ...").
     Outcome run(const std::string &args, const std::string &driver = "dummy",
                 const std::string &environment = "") const {
-        const std::string command = "cd '" + dir + "' && SDL_VIDEODRIVER=" + driver + " " +
-                                    environment + " " + kDemoRunner + "'" + kDemo + "' " + args +
-                                    " >out.txt 2>err.txt";
+        return run_after("SDL_VIDEODRIVER=" + driver + " " + environment, args);
+    }
+
+    // Runs the demo as it starts in a text terminal without a display (a text console, an SSH
+    // session): no X or Wayland display and no video driver chosen, so SDL picks its driver
+    // itself, one that draws with characters where it has one.
+    Outcome run_in_text_terminal(const std::string &args) const {
+        return run_after("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm", args);
+    }
+
+    // Runs the demo in the scratch folder after the given shell text: environment settings,
+    // or commands joined to them with "&&".
+    Outcome run_after(const std::string &shell_text, const std::string &args) const {
+        const std::string command = "cd '" + dir + "' && " + shell_text + " " + kDemoRunner + "'" +
+                                    kDemo + "' " + args + " >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return {status, read_file(dir + "/out.txt"), read_file(dir + "/err.txt")};

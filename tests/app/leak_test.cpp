@@ -7,12 +7,6 @@
 
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kLeakChecked = true;
-#else
-constexpr bool kLeakChecked = false;
-#endif
-
 std::string folder_of(const std::string &path) {
     return path.substr(0, path.find_last_of('/'));
 }
@@ -20,7 +14,7 @@ std::string folder_of(const std::string &path) {
 using DemoLeaks = DemoProcess;
 
 TEST_F(DemoLeaks, HundredFramesLeaveNothingAllocated) {
-    if (!kLeakChecked) GTEST_SKIP() << "only the sanitizer build checks for leaks";
+    if (!kAddressSanitized) GTEST_SKIP() << "only the sanitizer build checks for leaks";
     if (launcher_installed()) {
         GTEST_SKIP() << "the launcher would replace the process before the leak check";
     }

@@ -111,26 +111,33 @@ struct DesktopCase {
     int result;
     int frame_limit, fixed_dt_ms;
     const char *screenshot;
-    int help;
+    int help, version;
 };
 
 const DesktopCase desktop_cases[] = {
-    DesktopCase{{}, 0, 0, -1, nullptr, 0},
-    DesktopCase{{"-f", "-w640", "-frames=3", "--frame=3", "--helpme"}, 0, 0, -1, nullptr, 0},
+    DesktopCase{{}, 0, 0, -1, nullptr, 0, 0},
+    DesktopCase{{"-f", "-w640", "-frames=3", "--frame=3", "--helpme", "-version", "--version=1"},
+                0,
+                0,
+                -1,
+                nullptr,
+                0,
+                0},
     DesktopCase{{"--frames=3", "--frames=600", "--dt=0", "--screenshot=a.png", "--help"},
                 0,
                 600,
                 0,
                 "a.png",
-                1},
-    DesktopCase{{"--dt=60000"}, 0, 0, 60000, nullptr, 0},
-    DesktopCase{{"--frames=0"}, -1, 0, 0, nullptr, 0},
-    DesktopCase{{"--frames=5x"}, -1, 0, 0, nullptr, 0},
-    DesktopCase{{"--frames="}, -1, 0, 0, nullptr, 0},
-    DesktopCase{{"--frames=99999999999"}, -1, 0, 0, nullptr, 0},
-    DesktopCase{{"--dt=-1"}, -1, 0, 0, nullptr, 0},
-    DesktopCase{{"--dt=60001"}, -1, 0, 0, nullptr, 0},
-    DesktopCase{{"--screenshot="}, -1, 0, 0, nullptr, 0}};
+                1,
+                0},
+    DesktopCase{{"--version", "--dt=60000"}, 0, 0, 60000, nullptr, 0, 1},
+    DesktopCase{{"--frames=0"}, -1, 0, 0, nullptr, 0, 0},
+    DesktopCase{{"--frames=5x"}, -1, 0, 0, nullptr, 0, 0},
+    DesktopCase{{"--frames="}, -1, 0, 0, nullptr, 0, 0},
+    DesktopCase{{"--frames=99999999999"}, -1, 0, 0, nullptr, 0, 0},
+    DesktopCase{{"--dt=-1"}, -1, 0, 0, nullptr, 0, 0},
+    DesktopCase{{"--dt=60001"}, -1, 0, 0, nullptr, 0, 0},
+    DesktopCase{{"--screenshot="}, -1, 0, 0, nullptr, 0, 0}};
 
 TEST(DesktopOptions, ReadOnlyTheDoubleDashOptions) {
     for (const DesktopCase &c : desktop_cases) {
@@ -150,6 +157,7 @@ TEST(DesktopOptions, ReadOnlyTheDoubleDashOptions) {
         EXPECT_EQ(options.fixed_dt_ms, c.fixed_dt_ms);
         EXPECT_STREQ(options.screenshot, c.screenshot);
         EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.version, c.version);
     }
 }
 

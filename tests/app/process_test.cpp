@@ -1,5 +1,5 @@
-// The built program run as a whole process on SDL's dummy display: its output, its exit
-// statuses and its screenshots.
+// The built program run as a whole process, on SDL's dummy display or as in a text terminal:
+// its output, its exit statuses and its screenshots.
 #include <png.h>
 
 #include <algorithm>
@@ -49,13 +49,21 @@ TEST_F(DemoProcess, ADisplayThatCannotBeOpenedFailsWithStatusOne) {
     EXPECT_EQ(outcome.err, "Failed to open screen!\n");
 }
 
+// Whether the demo wrote a terminal control sequence: an ESC byte anywhere.
+bool has_control_sequence(const Outcome &outcome) {
+    return (outcome.out + outcome.err).find('\x1b') != std::string::npos;
+}
+
 struct RefusedCase {
     const char *args;
     const char *echo;
     const char *named;  // what the error line must mention
 };
 
-TEST_F(DemoProcess, UnusableValuesAreRefusedBeforeTheDisplayOpens) {
+// Where SDL has a driver that draws with characters, its video takes the terminal over as it
+// starts; where it has none, the demo would report a display that cannot be opened. Either
+// way, each refusal must come first, as plain text.
+TEST_F(DemoProcess, UnusableValuesAreRefusedPlainlyBeforeVideoStarts) {
     const RefusedCase cases[] = {
         {"-w0", "Requested width 0.\n", "-wN accepts 1 to 16384"},
         {"-h16385", "Requested height 16385.\n", "-hN accepts 1 to 16384"},
@@ -63,24 +71,64 @@ TEST_F(DemoProcess, UnusableValuesAreRefusedBeforeTheDisplayOpens) {
         {"-width", "Requested width 0.\n", "-wN"},
         {"--frames=none", "", "--frames"},
         {"--dt=-5", "", "--dt"},
+        {"--screenshot=", "", "--screenshot"},
+        // The desktop options are read before SDL starts, so before the handheld's echoes.
+        {"-w640 --frames=0", "", "--frames"},
     };
     for (const RefusedCase &c : cases) {
-        // An unusable driver shows that the refusal comes before the display is opened.
-        const Outcome outcome = run(c.args, "no-such-driver");
+        const Outcome outcome = run_in_text_terminal(c.args);
         EXPECT_EQ(outcome.status, 2) << c.args;
         EXPECT_EQ(outcome.out, c.echo) << c.args;
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_FALSE(has_control_sequence(outcome)) << c.args;
     }
 }
 
-TEST_F(DemoProcess, HelpListsOptionsKeysAndButtons) {
-    const Outcome outcome = run("--help");
+TEST_F(DemoProcess, HelpListsOptionsKeysAndButtonsPlainly) {
+    const Outcome outcome = run_in_text_terminal("--help");
     EXPECT_EQ(outcome.status, 0);
-    for (const char *text : {"--frames=N", "--dt=MS", "--screenshot=FILE", "-wN", "Page Up",
-                             "Escape", "button 10", "Joystick 0"}) {
+    for (const char *text : {"--frames=N", "--dt=MS", "--screenshot=FILE", "--version", "-wN",
+                             "Page Up", "Escape", "button 10", "Joystick 0"}) {
         EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
     }
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_FALSE(has_control_sequence(outcome));
+}
+
+TEST_F(DemoProcess, VersionIsOneLineWithTheProjectVersion) {
+    // --frames=1 ends a demo that would take --version for a run.
+    const Outcome outcome = run_in_text_terminal("--version --frames=1");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "kelvaron " KELVARON_VERSION "\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
+// Shell text that leaves the demo too little memory for its two 16001 x 16001 surfaces (2 GB
+// each) but enough for the 16000 x 16000 display (768 MB) it opens before them.
+std::string short_of_memory() {
+    // A 32-bit address space cannot hold the display and both surfaces. An address-space limit
+    // would stop qemu-user instead, which reserves the guest's whole 4 GB as it starts.
+    if (sizeof(void *) == 4) return "SDL_VIDEODRIVER=dummy";
+    // AddressSanitizer reserves terabytes for its shadow memory and cannot start under such a
+    // limit; its allocator refuses the large blocks instead. It warns of each refusal, so its
+    // reports go to a file; the options the tests run with stay.
+    if (kAddressSanitized) {
+        return "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:"
+               "max_allocation_size_mb=1024:log_path=asan\"";
+    }
+    return "ulimit -v 2000000 && SDL_VIDEODRIVER=dummy";
+}
+
+TEST_F(DemoProcess, SurfacesThatCannotBeAllocatedEndTheStartWithOneLineAndStatusOne) {
+    // --frames=1 ends the run should the surfaces fit after all.
+    const Outcome outcome = run_after(short_of_memory(), "-w16000 -h16000 --frames=1");
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "Requested width 16000.\nRequested height 16000.\n");
+    const std::string ending = " surface for a 16000 x 16000 display.\n";
+    EXPECT_EQ(outcome.err.rfind("kelvaron: cannot allocate the ", 0), 0u) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with(ending)) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
 }
 
 TEST_F(DemoProcess, RunsWithTheSameFramesAndDtGiveTheSameScreenshot) {
