@@ -77,8 +77,9 @@ TEST_F(DemoProcess, UnusableValuesAreRefusedBeforeTheDisplayOpens) {
 TEST_F(DemoProcess, HelpListsOptionsKeysAndButtons) {
     const Outcome outcome = run("--help");
     EXPECT_EQ(outcome.status, 0);
-    for (const char *text : {"--frames=N", "--dt=MS", "--screenshot=FILE", "-wN", "Page Up",
-                             "Escape", "button 10", "Joystick 0"}) {
+    for (const char *text :
+         {"Kelvaron " KELVARON_VERSION "\n", "--frames=N", "--dt=MS", "--screenshot=FILE", "-wN",
+          "Page Up", "Escape", "button 10", "Joystick 0"}) {
         EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
     }
 }
