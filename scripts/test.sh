@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite optimised (benchmarks built too), with the portable paths
 # only (no x86-64 fast path compiled in), and under AddressSanitizer and
-# UndefinedBehaviorSanitizer, every build with warnings as errors; then renders the API reference
-# (scripts/docs.sh, which fails on an undocumented public name); then for the handheld class
-# (32-bit ARM, soft-float, scripts/cross.sh armel) under qemu; then runs every fuzz
+# UndefinedBehaviorSanitizer, every build with warnings as errors; then installs the engine as a
+# user would and builds and runs the examples against it (scripts/package-test.sh), renders the
+# API reference (scripts/docs.sh, which fails on an undocumented public name); then for the
+# handheld class (32-bit ARM, soft-float, scripts/cross.sh armel) under qemu; then runs every fuzz
 # target for a bounded time (scripts/fuzz.sh; KELVARON_FUZZ_SECONDS per target, default 20). In CI
 # (CI=true) or with KELVARON_ALL_TARGETS=1 it also builds and tests for armhf and arm64; in CI or
 # with KELVARON_BOTH_SDL=1 it then builds and tests once more against Debian's other SDL 1.2
@@ -82,6 +83,9 @@ echo "== sanitizer build"
 bash scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON -DKELVARON_BENCH=OFF \
   -DKELVARON_WERROR=ON
 env "${sanitizer_options[@]}" ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+echo "== installed package and examples"
+bash scripts/package-test.sh
 
 echo "== API reference"
 bash scripts/docs.sh
