@@ -3,7 +3,8 @@
 # reported.
 
 # Every single-precision step is rounded on its own: no fused multiply-add, no fast-math.
-# -fno-fast-math comes first, since it resets the settings of the math flags before it.
+# -fno-fast-math comes first: it turns errno-setting maths back on, so the flags after it have the
+# last word.
 # -fno-math-errno changes no result (the engine never reads errno); it lets sqrt become one
 # instruction, so loops that take square roots compile to vector code.
 set(KELVARON_EXACT_FLAGS -fno-fast-math -ffp-contract=off -fno-math-errno)
