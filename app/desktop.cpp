@@ -104,6 +104,7 @@ int app_check_options(const AppState *state) {
 }
 
 void app_print_help(FILE *out) {
+    fprintf(out, "Kelvaron %s\n", KELVARON_VERSION);
     fputs(
         "Usage: kelvaron [options]\n"
         "\n"

@@ -110,7 +110,7 @@ build_sysroot() {
 
 build=build/$target
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$target.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DKELVARON_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DKELVARON_BENCH=OFF -DKELVARON_WERROR=ON >/dev/null
 if [ "$what" = demo ]; then
   cmake --build "$build" -j "$(nproc)" --target kelvaron
   echo "The demo for $target: $build/app/kelvaron"

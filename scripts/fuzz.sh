@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${KELVARON_FUZZ_SECONDS:-20}
 build=build/fuzz
-bash scripts/build.sh "$build" -DKELVARON_FUZZ=ON -DKELVARON_BENCH=OFF \
+bash scripts/build.sh "$build" -DKELVARON_FUZZ=ON -DKELVARON_BENCH=OFF -DKELVARON_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 targets=("$@")

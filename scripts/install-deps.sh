@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libsdl1.2-dev libpng-dev xvfb xauth
-          clang libclang-rt-14-dev "$@")
+          clang libclang-rt-14-dev doxygen "$@")
 
 missing=()
 for p in "${packages[@]}"; do

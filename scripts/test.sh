@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite optimised, with the portable paths only (no x86-64 fast
-# path compiled in), and under AddressSanitizer and UndefinedBehaviorSanitizer; then for the
+# Builds and runs the whole test suite optimised (benchmarks built too), with the portable paths
+# only (no x86-64 fast path compiled in), and under AddressSanitizer and
+# UndefinedBehaviorSanitizer, every build with warnings as errors; then installs the engine as a
+# user would and builds and runs the examples against it (scripts/package-test.sh), renders the
+# API reference (scripts/docs.sh, which fails on an undocumented public name); then for the
 # handheld class (32-bit ARM, soft-float, scripts/cross.sh armel) under qemu; then runs every fuzz
 # target for a bounded time (scripts/fuzz.sh; KELVARON_FUZZ_SECONDS per target, default 20). In CI
 # (CI=true) or with KELVARON_ALL_TARGETS=1 it also builds and tests for armhf and arm64; in CI or
@@ -41,7 +44,7 @@ test_with_other_sdl() {
   $sudo apt-get update -qq
   apt_get install "$other" >/dev/null
   bash scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON \
-    -DKELVARON_BENCH=OFF
+    -DKELVARON_BENCH=OFF -DKELVARON_WERROR=ON
   # SDL 2 underneath keeps some allocations to the end (see the suppressions file).
   env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
     LSAN_OPTIONS="suppressions=$PWD/tests/app/leak_suppressions.txt" \
@@ -68,16 +71,24 @@ restore_sdl() {
 }
 
 echo "== optimised build"
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
+bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DKELVARON_BENCH=ON -DKELVARON_WERROR=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 echo "== portable paths only"
-bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=Release -DKELVARON_PLAIN_ONLY=ON -DKELVARON_BENCH=OFF
+bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=Release -DKELVARON_PLAIN_ONLY=ON -DKELVARON_BENCH=OFF \
+  -DKELVARON_WERROR=ON
 ctest --test-dir build/plain --output-on-failure -j "$jobs"
 
 echo "== sanitizer build"
-bash scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON -DKELVARON_BENCH=OFF
+bash scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON -DKELVARON_BENCH=OFF \
+  -DKELVARON_WERROR=ON
 env "${sanitizer_options[@]}" ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+echo "== installed package and examples"
+bash scripts/package-test.sh
+
+echo "== API reference"
+bash scripts/docs.sh
 
 targets=(armel)
 if [ "${CI:-}" = true ] || [ "${KELVARON_ALL_TARGETS:-0}" = 1 ]; then targets+=(armhf arm64); fi

@@ -1,106 +1,212 @@
-/* The span pipeline: a mode word decoded into a chain of span stages, through which shapes
- * combine a run of source pixels with a run of a destination row. */
+/** @file
+ * The span pipeline: a mode word decoded into a chain of span stages, through which shapes
+ * combine a run of source pixels with a run of a destination row.
+ *
+ * A shape fills the context's span_a with n source pixels (S) and calls
+ * run_stage(pipeline, 0, span_a, destination, n); each stage processes the whole run, with the
+ * destination pixels (D) and the working pixels (W, from the pipeline's cursor in the context's
+ * span_b), then calls the next stage, and a final stage ends the chain. Pixel j of S, D and W
+ * belong together. All stage arithmetic is unsigned integer arithmetic; "saturated" results are
+ * clamped to the channel's maximum, "floored" ones at 0, and other results are truncated to the
+ * channel's width.
+ */
 #ifndef KELVARON_PIPELINE_H
 #define KELVARON_PIPELINE_H
 
 #include <stdint.h>
 
-#include "pixels/surface.h"
+#include "../pixels/surface.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+/** A configurable chain of span stages; see struct Pipeline. */
 typedef struct Pipeline Pipeline;
 
-/* One stage: processes n pixels (source S, destination D, working span at the pipeline's
- * cursor), then calls run_stage with k + 1, except the final stages. */
+/** One stage of a chain: processes the @p n pixels of @p source, @p destination and the working
+ * span at the pipeline's cursor, then calls run_stage with @p k + 1, except the final stages.
+ * @p k is the stage's own index in Pipeline::stages. A count of 0 or less changes no pixel. */
 typedef void (*SpanStage)(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination,
                           int n);
 
+/** The most entries of Pipeline::stages. */
 enum { PIPELINE_MAX_STAGES = 10 };
 
+/** A pipeline: its mode word, levels and the stage table built from them.
+ *
+ * Created by pipeline_create and released by pipeline_release by its owner alone (it has no
+ * reference count); it holds a reference on its context. Only one run may be in progress per
+ * context, whatever the number of pipelines on it. */
 struct Pipeline {
-    RenderContext *context;
-    uint32_t mode;
-    int32_t alpha_level;     /* 255 = 1.0 */
-    int32_t intensity_level; /* 256 = 1.0 */
-    Pixel *cursor;           /* working pixel 0 of the run being processed */
-    int32_t stage_count;
-    SpanStage stages[PIPELINE_MAX_STAGES];
+    RenderContext *context;  /**< The context whose scratch spans the pipeline works in. */
+    uint32_t mode;           /**< The mode word: an OR of one value of each PIPE_ field. */
+    int32_t alpha_level;     /**< Constant alpha, or the scale of a source alpha; 255 = 1.0. */
+    int32_t intensity_level; /**< Constant intensity, or the scale of a source one; 256 = 1.0. */
+    Pixel *cursor;           /**< Working pixel 0 of the run being processed: the context's span_b
+                                  as of the last rebuild, moved by the height tests during a run. */
+    int32_t stage_count;     /**< Valid entries of stages. */
+    SpanStage stages[PIPELINE_MAX_STAGES]; /**< The chain, in the order the mode fields list. */
 };
 
-/* Mode word fields, each already shifted to its bit position. */
+/** Mode word fields, each value already shifted to its bit position. Fields and the stage each
+ * value selects, in chain order:
+ * - height operation (bits 0-1, always one stage): the new height W.z;
+ * - height test (bits 2-3): which pixels the rest of the chain sees;
+ * - auxiliary field (bits 4-7): must be 0, see pipeline_set_aux;
+ * - stage_rgb_copy, always: W's colour from S;
+ * - alpha source (bits 8-9) and intensity source (bits 10-11): W.a and W.i; 0x300 and 0xc00
+ *   select no stage;
+ * - colour blend channels (bits 12-14): which of D's colour channels take W's colour;
+ * - alpha write (bits 16-19) and intensity write (bits 20-23): how D.a and D.i change;
+ * - height write (bit 24): whether D.z takes W.z (stage_z_write) or not (stage_end).
+ *
+ * Values of a field that no constant names select no stage. */
 enum {
-    PIPE_Z_COPY = 0x0,
-    PIPE_Z_ADD = 0x1,
-    PIPE_Z_SUB = 0x2,
-    PIPE_Z_MUL = 0x3,
-    PIPE_ZTEST_ABOVE = 0x4,
-    PIPE_ZTEST_BELOW = 0x8,
-    PIPE_A_LEVEL = 0x000,
-    PIPE_A_SOURCE = 0x100,
-    PIPE_A_DEST = 0x200,
-    PIPE_I_LEVEL = 0x000,
-    PIPE_I_SOURCE = 0x400,
-    PIPE_I_DEST = 0x800,
-    PIPE_BLEND_R = 0x1000,
-    PIPE_BLEND_G = 0x2000,
-    PIPE_BLEND_B = 0x4000,
-    PIPE_AW_SET = 0x10000,
-    PIPE_AW_ADD = 0x20000,
-    PIPE_AW_SUB = 0x30000,
-    PIPE_AW_MUL = 0x40000,
-    PIPE_IW_SET = 0x100000,
-    PIPE_IW_ADD = 0x200000,
-    PIPE_IW_SUB = 0x300000,
-    PIPE_IW_MUL = 0x400000,
-    PIPE_IW_BLEND = 0x500000,
-    PIPE_Z_WRITE = 0x1000000
+    PIPE_Z_COPY = 0x0,        /**< Height: W.z = S.z (stage_z_copy). */
+    PIPE_Z_ADD = 0x1,         /**< Height: W.z = D.z + S.z, saturated (stage_z_add). */
+    PIPE_Z_SUB = 0x2,         /**< Height: W.z = D.z - S.z, floored (stage_z_sub). */
+    PIPE_Z_MUL = 0x3,         /**< Height: W.z = D.z × S.z >> 12 (stage_z_mul). */
+    PIPE_ZTEST_ABOVE = 0x4,   /**< Test: only pixels with W.z >= D.z go on (stage_ztest_above). */
+    PIPE_ZTEST_BELOW = 0x8,   /**< Test: only pixels with W.z <= D.z go on (stage_ztest_below). */
+    PIPE_A_LEVEL = 0x000,     /**< Alpha source: W.a = the alpha level (stage_a_level). */
+    PIPE_A_SOURCE = 0x100,    /**< Alpha source: S.a scaled by the level (stage_a_source). */
+    PIPE_A_DEST = 0x200,      /**< Alpha source: D.a scaled by the level (stage_a_dest). */
+    PIPE_I_LEVEL = 0x000,     /**< Intensity source: W.i = the level (stage_i_level). */
+    PIPE_I_SOURCE = 0x400,    /**< Intensity source: S.i scaled by the level (stage_i_source). */
+    PIPE_I_DEST = 0x800,      /**< Intensity source: D.i scaled by the level (stage_i_dest). */
+    PIPE_BLEND_R = 0x1000,    /**< Blend W's red into D (stage_blend_channels, _rgb). */
+    PIPE_BLEND_G = 0x2000,    /**< Blend W's green into D (stage_blend_channels, _rgb). */
+    PIPE_BLEND_B = 0x4000,    /**< Blend W's blue into D (stage_blend_channels, _rgb). */
+    PIPE_AW_SET = 0x10000,    /**< Alpha write: D.a = W.a (stage_aw_set). */
+    PIPE_AW_ADD = 0x20000,    /**< Alpha write: D.a + W.a, saturated (stage_aw_add). */
+    PIPE_AW_SUB = 0x30000,    /**< Alpha write: D.a - W.a, floored (stage_aw_sub). */
+    PIPE_AW_MUL = 0x40000,    /**< Alpha write: D.a × W.a >> 8 (stage_aw_mul). */
+    PIPE_IW_SET = 0x100000,   /**< Intensity write: D.i = W.i (stage_iw_set). */
+    PIPE_IW_ADD = 0x200000,   /**< Intensity write: D.i + W.i, saturated (stage_iw_add). */
+    PIPE_IW_SUB = 0x300000,   /**< Intensity write: D.i - W.i, floored (stage_iw_sub). */
+    PIPE_IW_MUL = 0x400000,   /**< Intensity write: D.i × W.i >> 8 (stage_iw_mul). */
+    PIPE_IW_BLEND = 0x500000, /**< Intensity write: W.i weighed by W.a (stage_iw_blend). */
+    PIPE_Z_WRITE = 0x1000000  /**< Height write: D.z = W.z (stage_z_write). */
 };
 
-Pipeline *pipeline_create(RenderContext *context);
-void pipeline_release(Pipeline *pipeline);
-int pipeline_rebuild(Pipeline *pipeline);
+/** Creates a pipeline on @p context, taking a reference on it, in the default configuration:
+ * PIPE_Z_COPY with PIPE_ZTEST_ABOVE, PIPE_A_LEVEL and PIPE_I_LEVEL at 1.0, all three blend
+ * channels and PIPE_Z_WRITE. It draws a shape's colour and height wherever the shape is at or
+ * above the height already there, and leaves alpha and intensity alone.
+ *
+ * The pipeline keeps the address of the context's span_b: create it after the surfaces, or
+ * rebuild it after creating a surface wider than any before (context_reserve).
+ * @return the pipeline, owned by the caller; null when memory runs out. @p context must not be
+ * null. */
+KELVARON_API Pipeline *pipeline_create(RenderContext *context);
 
-int pipeline_set_z_mode(Pipeline *pipeline, uint32_t mode);
-int pipeline_set_aux(Pipeline *pipeline, uint32_t bits);
-int pipeline_set_alpha(Pipeline *pipeline, uint32_t mode, float level);
-int pipeline_set_intensity(Pipeline *pipeline, uint32_t mode, float level);
-int pipeline_set_flags(Pipeline *pipeline, uint32_t flags);
+/** Releases the pipeline's reference on its context and frees @p pipeline, which must not be
+ * null nor used afterwards. */
+KELVARON_API void pipeline_release(Pipeline *pipeline);
 
-/* Calls stage k of the chain. Starting a run: the shape fills the context's span_a and calls
- * run_stage(pipeline, 0, span_a, surface_pixel(surface, x0, y), n). */
-void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, int n);
+/** Builds the stage table from the mode word and takes the context's span_b as the working span
+ * again. The setters call it; call it directly after the context's spans have grown.
+ * @return 0; -1 when the auxiliary field (bits 4-7) is not 0. The chain then has no final stage
+ * and a run of it writes no destination pixel, until a later rebuild succeeds. */
+KELVARON_API int pipeline_rebuild(Pipeline *pipeline);
 
-#define KELVARON_STAGE(name) \
-    void name(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, int n);
+/** Sets the height operation and height test (bits 0-3) from @p mode, ignoring its other bits,
+ * and rebuilds.
+ * @return pipeline_rebuild's result. */
+KELVARON_API int pipeline_set_z_mode(Pipeline *pipeline, uint32_t mode);
+
+/** Sets the auxiliary field (bits 4-7) from @p bits, ignoring its other bits, and rebuilds. No
+ * stages exist for this field: any value but 0 leaves a chain that writes nothing.
+ * @return pipeline_rebuild's result: -1 for a non-zero field. */
+KELVARON_API int pipeline_set_aux(Pipeline *pipeline, uint32_t bits);
+
+/** Sets the alpha source (bits 8-9) from @p mode and the alpha level to trunc(@p level × 255),
+ * and rebuilds. The level is meant to lie in 0..1 and is not clamped.
+ * @return pipeline_rebuild's result. */
+KELVARON_API int pipeline_set_alpha(Pipeline *pipeline, uint32_t mode, float level);
+
+/** Sets the intensity source (bits 10-11) from @p mode and the intensity level to
+ * trunc(@p level × 256), and rebuilds. The level is meant to lie in 0..1 and is not clamped.
+ * @return pipeline_rebuild's result. */
+KELVARON_API int pipeline_set_intensity(Pipeline *pipeline, uint32_t mode, float level);
+
+/** Sets the blend channels, the alpha and intensity writes and the height write (bits 12-14
+ * and 16-24) from @p flags, ignoring its other bits, and rebuilds.
+ * @return pipeline_rebuild's result. */
+KELVARON_API int pipeline_set_flags(Pipeline *pipeline, uint32_t flags);
+
+/** Calls stage @p k of the chain. A shape starts a run with
+ * run_stage(pipeline, 0, context->span_a, surface_pixel(surface, x0, y), n).
+ * Nothing is checked: @p k below the stage count, @p n no larger than the context's capacity,
+ * @p source and @p destination holding @p n pixels each, and a pipeline rebuilt since the
+ * context's spans last grew are the caller's duty. */
+KELVARON_API void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination,
+                            int n);
+
+/** Declares one SpanStage. */
+#define KELVARON_STAGE(name)                                                                   \
+    KELVARON_API void name(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, \
+                           int n);
+/** @name Stages
+ * The stages a mode word chooses from (see the PIPE_ values). A chain can also be assembled by
+ * hand in Pipeline::stages, as long as it ends with a final stage.
+ * @{ */
+/** Height operation: W.z = S.z. */
 KELVARON_STAGE(stage_z_copy)
+/** Height operation: W.z = D.z + S.z, saturated at 65535. */
 KELVARON_STAGE(stage_z_add)
+/** Height operation: W.z = D.z - S.z, floored at 0. */
 KELVARON_STAGE(stage_z_sub)
+/** Height operation: W.z = D.z × S.z >> 12 (4096 is unity), truncated to 16 bits. */
 KELVARON_STAGE(stage_z_mul)
+/** Height test: runs the rest of the chain once for each maximal run of pixels with
+ * W.z >= D.z, the cursor moved to the run's first pixel, and puts the cursor back. */
 KELVARON_STAGE(stage_ztest_above)
+/** Height test: as stage_ztest_above for the pixels with W.z <= D.z. */
 KELVARON_STAGE(stage_ztest_below)
+/** Colour copy: W's r, g, b = S's. */
 KELVARON_STAGE(stage_rgb_copy)
+/** Alpha source: W.a = the alpha level, truncated to 8 bits. */
 KELVARON_STAGE(stage_a_level)
+/** Alpha source: W.a = S.a × alpha level >> 8. */
 KELVARON_STAGE(stage_a_source)
+/** Alpha source: W.a = D.a × alpha level >> 8. */
 KELVARON_STAGE(stage_a_dest)
+/** Intensity source: W.i = the intensity level, truncated to 16 bits. */
 KELVARON_STAGE(stage_i_level)
+/** Intensity source: W.i = S.i × intensity level >> 8. */
 KELVARON_STAGE(stage_i_source)
+/** Intensity source: W.i = D.i × intensity level >> 8. */
 KELVARON_STAGE(stage_i_dest)
+/** Colour blend of the channels whose PIPE_BLEND_ bits the mode word holds when it runs: each
+ * D.c = min(65535, (W.c × W.i × W.a >> 8) + (255 - W.a) × D.c) >> 8. */
 KELVARON_STAGE(stage_blend_channels)
+/** Colour blend of all three channels, as stage_blend_channels. */
 KELVARON_STAGE(stage_blend_rgb)
+/** Alpha write: D.a = W.a. */
 KELVARON_STAGE(stage_aw_set)
+/** Alpha write: D.a = D.a + W.a, saturated at 255. */
 KELVARON_STAGE(stage_aw_add)
+/** Alpha write: D.a = D.a - W.a, floored at 0. */
 KELVARON_STAGE(stage_aw_sub)
+/** Alpha write: D.a = D.a × W.a >> 8. */
 KELVARON_STAGE(stage_aw_mul)
+/** Intensity write: D.i = W.i. */
 KELVARON_STAGE(stage_iw_set)
+/** Intensity write: D.i = D.i + W.i, saturated at 65535. */
 KELVARON_STAGE(stage_iw_add)
+/** Intensity write: D.i = D.i - W.i, floored at 0. */
 KELVARON_STAGE(stage_iw_sub)
+/** Intensity write: D.i = D.i × W.i >> 8, truncated to 16 bits. */
 KELVARON_STAGE(stage_iw_mul)
+/** Intensity write: D.i = (W.i × W.a + D.i × (255 - W.a)) >> 8, truncated to 16 bits. */
 KELVARON_STAGE(stage_iw_blend)
+/** Final stage: ends the chain, writing nothing. */
 KELVARON_STAGE(stage_end)
+/** Final stage: D.z = W.z, and the chain ends. */
 KELVARON_STAGE(stage_z_write)
+/** @} */
 #undef KELVARON_STAGE
 
 #ifdef __cplusplus

@@ -1,35 +1,63 @@
-/* Shape rasterisers and the random scene. A shape never writes a surface itself: it builds
+/** @file
+ * Shape rasterisers and the random scene. A shape never writes a surface itself: it builds
  * every row it covers as a run of source pixels in the context's span_a and hands the run to
- * a pipeline, which combines it with the destination row. */
+ * a pipeline, which combines it with the destination row.
+ *
+ * Coordinates and sizes are floats in surface pixels; the pixel at column x, row y stands at the
+ * point (x, y). Shapes partly or wholly outside the surface are clipped to it. The colour is a
+ * Pixel whose r, g, b are copied into each run and whose z is the shape's base height (its flat
+ * top, or its rim); its other channels are not read. A run's a and i are whatever span_a held.
+ * None of the pointer arguments may be null; the pipeline must be on the surface's context and
+ * rebuilt since the context's spans last grew (pipeline_rebuild).
+ */
 #ifndef KELVARON_SHAPES_H
 #define KELVARON_SHAPES_H
 
-#include "pipeline/pipeline.h"
-#include "pixels/surface.h"
+#include "../pipeline/pipeline.h"
+#include "../pixels/surface.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The colour's r, g, b are copied into each run; its z is the base height. */
-void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float width, float height,
-              const Pixel *colour);
-void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-               const Pixel *colour);
-/* Cone height in z steps; paraboloid and dome heights in height units of 256 z steps. */
-void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-               float height, const Pixel *colour);
-void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-                     float height, const Pixel *colour);
-void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
-               float height, const Pixel *colour);
+/** Draws the box of columns trunc(@p x) .. trunc(@p x + @p width) - 1 and rows trunc(@p y) ..
+ * trunc(@p y + @p height) - 1, all at the colour's height. */
+KELVARON_API void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float width,
+                           float height, const Pixel *colour);
+/** Draws a flat disc of radius @p radius about (@p cx, @p cy) at the colour's height. */
+KELVARON_API void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
+                            const Pixel *colour);
+/** Draws a cone of radius @p radius about (@p cx, @p cy), falling linearly from @p height z
+ * steps above the colour's height at the centre to that height at the rim; heights are clamped
+ * to 0..65535. */
+KELVARON_API void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
+                            float height, const Pixel *colour);
+/** Draws a paraboloid of radius @p radius about (@p cx, @p cy), rising as 1 - d²/r² to
+ * @p height height units (256 z steps each) above the colour's height at the centre; heights
+ * are clamped to 0..65535. */
+KELVARON_API void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy,
+                                  float radius, float height, const Pixel *colour);
+/** Draws a dome, a half-ellipsoid of radius @p radius about (@p cx, @p cy), @p height height
+ * units (256 z steps each) above the colour's height at the centre: with @p height equal to
+ * @p radius, a half-sphere. Where a row's truncated ends reach beyond the rim the height is 0,
+ * not the base; heights are clamped to 0..65535. */
+KELVARON_API void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy, float radius,
+                            float height, const Pixel *colour);
 
-int clamp_height(int v);
+/** @p v clamped to the heights a Pixel holds, 0..65535. */
+KELVARON_API int clamp_height(int v);
 
-/* count / 5 shapes of each kind: boxes, discs, cones, domes, paraboloids. */
-void draw_random_scene(Pipeline *pipeline, Surface *surface, int count);
-/* Colour of the k-th shape of a kind: r, g, b set, every other channel 0. */
-Pixel scene_colour(int k);
+/** Draws @p count / 5 shapes of each kind, in the order boxes, discs, cones, domes, paraboloids,
+ * at random sizes, places and heights in muted colours (scene_colour), through @p pipeline onto
+ * @p surface. All randomness comes from the surface's context (random_below), so the same
+ * generator state (context_reseed) gives the same scene. Round shapes are placed to lie inside
+ * the surface where it is large enough; on a smaller one they overhang and are clipped. A
+ * @p count below 5 draws nothing. */
+KELVARON_API void draw_random_scene(Pipeline *pipeline, Surface *surface, int count);
+
+/** The colour of the @p k-th shape of each kind in draw_random_scene: r, g, b within 108..148,
+ * every other channel 0. */
+KELVARON_API Pixel scene_colour(int k);
 
 #ifdef __cplusplus
 }

@@ -1,38 +1,101 @@
-/* Fractal terrain and the passes that light and colour a height field: shadows, slope
- * shading, water and haze. */
+/** @file
+ * Fractal terrain and the passes that light and colour a height field: shadows, slope
+ * shading, water and haze.
+ *
+ * Heights are a Pixel's z (256 steps per height unit); height arguments given in height units
+ * say so. The lighting passes multiply into the existing intensities and the water and haze
+ * passes mix into colours and intensities, so they are run on freshly prepared pixels: relight
+ * from an unlit copy of the terrain (surface_copy), or after resetting the intensities to 256
+ * (surface_fill with CHAN_I). No pass allocates or fails; none of the pointer arguments may be
+ * null.
+ */
 #ifndef KELVARON_TERRAIN_H
 #define KELVARON_TERRAIN_H
 
-#include "pixels/surface.h"
+#include "../pixels/surface.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Fills the surface with the ground colour and generates its height field. base and amplitude
- * are in height units (256 z steps); tile_size is the spacing of the seed grid. */
-void terrain_build(Surface *surface, float base, float amplitude, float roughness,
-                   int tile_size);
+/** Fills every pixel of @p surface with the ground colour (r 160, g 128, b 96, a 255, i 256) and
+ * generates its height field: terrain_generate.
+ *
+ * The demo builds with base 60, amplitude 220, roughness 0.42 and tile size 64. */
+KELVARON_API void terrain_build(Surface *surface, float base, float amplitude, float roughness,
+                                int tile_size);
 
-/* Steps of the build, exposed for tests. */
-void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
-                      int tile_size);
-Pixel *terrain_height_at(const Surface *surface, int x, int y);
-int terrain_average4(int h1, int h2, int h3, int h4);
-void terrain_displace(RenderContext *context, int v, int range, Pixel *pixel);
-void terrain_seed_row(Surface *surface, int spacing, int base, int range, int row);
+/** Generates the height field of @p surface, leaving its other channels alone: heights are drawn
+ * around @p base (height units) within ±@p amplitude (height units) on a grid of @p tile_size
+ * pixels, then refined by midpoint displacement, the range shrinking by @p roughness at every
+ * level. Any surface size works.
+ *
+ * Every displacement makes one draw from the surface's context (random_below), in a fixed order,
+ * so the same generator state (context_reseed) and arguments give the same landscape. Meant for
+ * an amplitude of 0 or more and a roughness in 0..1; other values still give heights within
+ * 0..65535. A @p tile_size below 1 counts as 1. */
+KELVARON_API void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
+                                   int tile_size);
 
-/* Lighting: the sun stands towards the top-left corner at the given elevation in degrees. */
-void cast_shadows(Surface *surface, float elevation);
-void shade_slopes(Surface *surface, float elevation, float shade_floor);
-void shadow_trace(Surface *surface, int x, int y, int slope);
+/** The pixel at (@p x, @p y) of @p surface, the coordinates clamped to the surface, which must
+ * have at least one pixel. */
+KELVARON_API Pixel *terrain_height_at(const Surface *surface, int x, int y);
 
-/* Water and haze. Levels are in height units. */
-void flatten_water(Surface *surface, int level);
-void tint_water(Surface *surface, float elevation, int level);
-void apply_haze(Surface *surface, float elevation, float haze);
-void raise_below(Surface *surface, Rect *rect, const Pixel *reference, int weight);
-void blend_below(Surface *surface, Rect *rect, const Pixel *reference, int k);
+/** The floor of the mean of four heights (the sum is formed in 64 bits). */
+KELVARON_API int terrain_average4(int h1, int h2, int h3, int h4);
+
+/** Sets @p pixel's z to @p v + random_below(@p context, 2 × @p range) - @p range, clamped to
+ * 0..65535: @p v moved by -@p range .. @p range - 1 z steps. A @p range of 0 leaves @p v and
+ * still makes one draw, so the sequence of draws stays aligned. */
+KELVARON_API void terrain_displace(RenderContext *context, int v, int range, Pixel *pixel);
+
+/** Displaces the pixels of row @p row of @p surface at columns 0, @p spacing, 2 × @p spacing ...
+ * and then the last column once more, each from @p base within @p range z steps
+ * (terrain_displace). A @p spacing below 1 counts as 1; @p row must lie inside the surface. */
+KELVARON_API void terrain_seed_row(Surface *surface, int spacing, int base, int range, int row);
+
+/** Darkens the intensities of the pixels that lie below the shadow line cast by higher ground
+ * nearer the sun, which stands towards the top-left corner at @p elevation degrees; deeper shadow
+ * is darker. An elevation of 90 or more shadows nothing; a negative one gives a rising shadow
+ * line. */
+KELVARON_API void cast_shadows(Surface *surface, float elevation);
+
+/** Scales the intensity of every pixel but those of the last row and column by how squarely its
+ * ground faces the sun at @p elevation degrees towards the top-left corner: by up to 1.5 for
+ * ground facing it squarely, less the further from that, never below @p shade_floor (a fraction
+ * of unity; 0.3 in the demo). An elevation below 1 counts as 1; surfaces smaller than 2 × 2
+ * stay as they are. */
+KELVARON_API void shade_slopes(Surface *surface, float elevation, float shade_floor);
+
+/** One diagonal of cast_shadows: from (@p x, @p y) one pixel right and down per step to the
+ * surface's edge, the shadow line moving by @p slope z steps per step (negative: falling).
+ * (@p x, @p y) must lie inside the surface. */
+KELVARON_API void shadow_trace(Surface *surface, int x, int y, int slope);
+
+/** Flattens lake and sea beds: every height at or below @p level height units (as z, kept to 16
+ * bits) moves 96/256 of the way up to it. */
+KELVARON_API void flatten_water(Surface *surface, int level);
+
+/** Colours and lights every pixel at or below @p level height units with water, more strongly
+ * the deeper it lies; a higher sun (@p elevation, degrees) makes the water brighter. Alpha and
+ * height stay. */
+KELVARON_API void tint_water(Surface *surface, float elevation, int level);
+
+/** Lays a pale violet haze over the ground at or below z 38400 (height 150), thickest at the
+ * bottom. A larger @p haze (nominally 0..256; 140 in the demo) makes it thicker, a higher sun
+ * (@p elevation, degrees) thicker and brighter. Alpha and height stay. */
+KELVARON_API void apply_haze(Surface *surface, float elevation, float haze);
+
+/** Raises every height at or below @p reference's z by (reference z - z) × @p weight >> 8, kept
+ * to 16 bits, over @p rect of @p surface: null for the whole surface, a given one clipped in
+ * place (nothing happens when nothing of it remains). */
+KELVARON_API void raise_below(Surface *surface, Rect *rect, const Pixel *reference, int weight);
+
+/** Mixes @p reference's colour and intensity into every pixel at or below its z, over @p rect as
+ * raise_below takes it, with the weight f of 256 that the reference gets growing with depth:
+ * reference a at the reference height, about 1 more for every @p k z steps below it, at most
+ * 256. A @p k of 0 or below counts as 1. Alpha and height stay. */
+KELVARON_API void blend_below(Surface *surface, Rect *rect, const Pixel *reference, int k);
 
 #ifdef __cplusplus
 }

@@ -1,11 +1,19 @@
-/* Display views: a Surface drawn into a 24- or 32-bit SDL display surface whose three colour
- * channels are whole bytes. Users of this header need not include SDL. */
+/** @file
+ * Display views: a Surface drawn into a 24- or 32-bit SDL 1.2 display surface whose three colour
+ * channels are whole bytes. Users of this header need not include SDL.
+ *
+ * A view writes exactly the red, green and blue bytes of every display pixel it draws, found
+ * through the display's channel shifts, and locks and unlocks the display itself. It draws
+ * nothing into a display of any other format, one with no pixels, or one that cannot be locked.
+ * Display pixel (x, y) shows the source's pixel (x, y), lit by its intensity where the view shows
+ * colours (shade_channel). The source and the display must not be null.
+ */
 #ifndef KELVARON_VIEWS_H
 #define KELVARON_VIEWS_H
 
 #include <stdint.h>
 
-#include "pixels/surface.h"
+#include "../pixels/surface.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -13,22 +21,52 @@ extern "C" {
 
 struct SDL_Surface;
 
-/* An 8-bit channel lit by a 16-bit intensity (256 = 1.0), saturated at 255. */
+/** An 8-bit colour channel @p c lit by a 16-bit intensity @p i (256 = 1.0): (c × i) >> 8,
+ * saturated at 255. */
 static inline uint8_t shade_channel(uint32_t c, uint32_t i) {
     uint32_t v = (c * i) >> 8;
     return (uint8_t)(v > 255 ? 255 : v);
 }
 
-void view_flat(const Surface *source, struct SDL_Surface *display);
-void view_profiles(const Surface *source, struct SDL_Surface *display, int n);
-void view_height_colours(const Surface *source, struct SDL_Surface *display, int scale);
-void view_intensity_colours(const Surface *source, struct SDL_Surface *display);
+/** The landscape seen from above: every pixel's colour lit by its intensity, over the area that
+ * both the source and the display cover. */
+KELVARON_API void view_flat(const Surface *source, struct SDL_Surface *display);
 
-/* Tilted landscape; tilt in degrees. Uses the source's last row as scratch for the column tops
- * and blackens the intensities of the nearest row it draws. */
-void view_perspective(Surface *source, struct SDL_Surface *display, float tilt);
-void draw_column_span(struct SDL_Surface *display, const Pixel *pixel, int x, int top,
-                      int bottom, int red_offset, int green_offset, int blue_offset);
+/** The height field cut into bands of @p n display rows (below 1 counts as 1), each showing the
+ * source row at its top side-on: green below the profile of that row's heights (65535 at the
+ * band's top, 0 at its bottom), black above it, with a blue line through the band's middle row
+ * and a red one along its last row. Draws over the area that both cover. */
+KELVARON_API void view_profiles(const Surface *source, struct SDL_Surface *display, int n);
+
+/** Heights in false colour: z × @p scale >> 12 along the ramp black, blue, green, yellow, white,
+ * 256 steps each, and magenta beyond its end; a negative position (a negative @p scale) leaves
+ * the display pixel as it was. Draws over the area that both cover. */
+KELVARON_API void view_height_colours(const Surface *source, struct SDL_Surface *display,
+                                      int scale);
+
+/** Intensities in false colour: green up to unity (256), green to yellow up to twice unity,
+ * white beyond. Draws over the area that both cover. */
+KELVARON_API void view_intensity_colours(const Surface *source, struct SDL_Surface *display);
+
+/** The landscape seen from the front and above, tilted by @p tilt degrees (90: from straight
+ * above), over the whole display; nearer ground hides the ground behind it, and the sky shows
+ * above it.
+ *
+ * The source must be at least as wide and as tall as the display, or nothing is drawn; one
+ * pixel wider and taller keeps every shown pixel intact, since the view changes two rows of the
+ * source: it uses the last row as scratch for the column tops, and blackens the intensities of
+ * the nearest row it draws (the display's bottom row, or the one above it when the source is
+ * exactly as tall as the display) to form the landscape's front face. */
+KELVARON_API void view_perspective(Surface *source, struct SDL_Surface *display, float tilt);
+
+/** Draws one span of view_perspective into column @p x of a display the caller has locked: rows
+ * @p top >> 8 to (@p bottom >> 8) - 1 in @p pixel's lit colour, and row @p bottom >> 8 blended
+ * with the colour by (@p bottom & 255) / 256 (never the display's last row). @p top and
+ * @p bottom count 1/256 of a row; the offsets are the byte offsets of the red, green and blue
+ * bytes in a display pixel. Parts of the span outside the display are dropped; an @p x outside
+ * it, an offset outside a display pixel or a display the views cannot draw into draws nothing. */
+KELVARON_API void draw_column_span(struct SDL_Surface *display, const Pixel *pixel, int x, int top,
+                                   int bottom, int red_offset, int green_offset, int blue_offset);
 
 #ifdef __cplusplus
 }

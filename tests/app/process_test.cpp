@@ -88,8 +88,9 @@ TEST_F(DemoProcess, UnusableValuesAreRefusedPlainlyBeforeVideoStarts) {
 TEST_F(DemoProcess, HelpListsOptionsKeysAndButtonsPlainly) {
     const Outcome outcome = run_in_text_terminal("--help");
     EXPECT_EQ(outcome.status, 0);
-    for (const char *text : {"--frames=N", "--dt=MS", "--screenshot=FILE", "--version", "-wN",
-                             "Page Up", "Escape", "button 10", "Joystick 0"}) {
+    for (const char *text :
+         {"Kelvaron " KELVARON_VERSION "\n", "--frames=N", "--dt=MS", "--screenshot=FILE",
+          "--version", "-wN", "Page Up", "Escape", "button 10", "Joystick 0"}) {
         EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(outcome.err, "");

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The engine as a user gets it. Builds the library alone (no tests, no demo), static and then
+# shared, installs each into a temporary prefix, and checks the installed package: the files it
+# holds, that each public header compiles on its own (C99 and C++), that nothing in it points
+# back into this tree, and for the shared library its SONAME and that it exports exactly the
+# functions the headers declare. Then builds both examples from a copy of examples/ outside the
+# tree against the installed package alone, once with find_package(Kelvaron) and once with
+# `pkg-config --cflags --libs kelvaron` and a plain C99 compiler, runs them (the viewer for a few
+# frames on SDL's dummy driver). The headless example is also built in a project that adds this
+# tree with add_subdirectory and links Kelvaron::engine; all five of its pictures must be the
+# same. Last, the two refusals: configuring without SDL 1.2, and installing into a prefix that
+# cannot be written.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+work=$(mktemp -d /tmp/kelvaron-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+fail() {
+  echo "package test: $*" >&2
+  exit 1
+}
+
+version=$(sed -n 's/^project(kelvaron VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+warnings=(-pedantic -Wall -Wextra -Werror)
+headers="kelvaron.h pixels/surface.h pipeline/pipeline.h shapes/shapes.h terrain/terrain.h
+views/views.h"
+cp -r examples "$work/examples"
+
+# The functions the public headers declare, one a line, sorted: the names of the declarations
+# that start a line (comments and what the headers define inline are indented or excluded).
+declared_names() {
+  cat "$1"/kelvaron/*/*.h | grep -E '^[A-Za-z_].*\(' |
+    grep -vE '^(typedef|static|_Static_assert|extern)' |
+    sed -E 's/^KELVARON_STAGE\(([a-z_0-9]+)\).*/\1/; s/^[^(]*[ *]([a-z_0-9]+)\(.*/\1/' | sort
+}
+
+check_installed_files() {
+  local prefix=$1
+  local found
+  found=$(cd "$prefix/include" && find . -type f | sed 's|^\./kelvaron/||' | sort)
+  [ "$found" = "$(echo $headers | tr ' ' '\n' | sort)" ] ||
+    fail "installed headers are not the public ones: $(echo $found)"
+  for header in $headers; do
+    echo "#include <kelvaron/$header>" >"$work/header.c"
+    cc -std=c99 "${warnings[@]}" -fsyntax-only -I"$prefix/include" "$work/header.c" ||
+      fail "kelvaron/$header does not compile on its own as C99"
+    c++ -std=c++11 "${warnings[@]}" -fsyntax-only -I"$prefix/include" -x c++ "$work/header.c" ||
+      fail "kelvaron/$header does not compile on its own as C++"
+  done
+  if grep -rIl "$top" "$prefix" >&2; then fail "installed files refer to $top"; fi
+}
+
+check_shared_library() {
+  local prefix=$1
+  local library=$prefix/lib/libkelvaron.so
+  local soname exported
+  soname=$(readelf -d "$library" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+  [ "$soname" = "libkelvaron.so.${version%.*}" ] || fail "SONAME $soname"
+  exported=$(nm -D --defined-only "$library" | awk '$3 !~ /^(__bss_start|_edata|_end)$/ { print $3 }' |
+             sort)
+  [ -n "$exported" ] && [ "$exported" = "$(declared_names "$prefix/include")" ] ||
+    fail "the shared library exports other names than the headers declare: $(
+      comm -3 <(echo "$exported") <(declared_names "$prefix/include") | tr -d '\t' | tr '\n' ' ')"
+}
+
+# Builds the examples with CMake and with pkg-config, runs them; the pictures go to $work/*.png.
+build_and_run_examples() {
+  local kind=$1 prefix=$2
+  local build=$work/$kind-cmake
+  cmake -S "$work/examples" -B "$build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS="${warnings[*]}" >/dev/null
+  grep -q "^Kelvaron_DIR:PATH=$prefix/" "$build/CMakeCache.txt" ||
+    fail "find_package(Kelvaron) did not find the package in $prefix"
+  cmake --build "$build" >/dev/null
+  (cd "$work" && "$build/kelvaron_headless" "$kind-cmake.png" >/dev/null)
+  "$build/kelvaron_viewer" 3
+
+  local flags
+  export PKG_CONFIG_PATH=$prefix/lib/pkgconfig LD_LIBRARY_PATH=$prefix/lib
+  [ "$(pkg-config --modversion kelvaron)" = "$version" ] || fail "kelvaron.pc has another version"
+  flags=$(pkg-config --cflags --libs kelvaron)
+  cc -std=c99 "${warnings[@]}" "$work/examples/headless.c" -o "$work/headless" \
+    $flags $(pkg-config --cflags --libs libpng)
+  cc -std=c99 "${warnings[@]}" "$work/examples/viewer.c" -o "$work/viewer" $flags
+  (cd "$work" && ./headless "$kind-pkg-config.png" >/dev/null)
+  "$work/viewer" 3
+  unset PKG_CONFIG_PATH LD_LIBRARY_PATH
+  echo "$kind: both examples built and ran through find_package and through pkg-config ($flags)"
+}
+
+for kind in static shared; do
+  echo "== $kind library"
+  build=build/package-$kind
+  prefix=$work/$kind
+  shared=OFF
+  [ "$kind" = shared ] && shared=ON
+  bash scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DKELVARON_DEMO=OFF -DKELVARON_WERROR=ON -DBUILD_SHARED_LIBS=$shared >/dev/null
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+  (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
+  check_installed_files "$prefix"
+  [ "$kind" = shared ] && check_shared_library "$prefix"
+  build_and_run_examples "$kind" "$prefix"
+done
+echo "== the engine inside another project's build (add_subdirectory, Kelvaron::engine)"
+mkdir -p "$work/parent"
+cat >"$work/parent/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.20)
+project(parent LANGUAGES C)
+add_subdirectory("$top" kelvaron)
+find_package(PNG REQUIRED)
+add_executable(headless "$work/examples/headless.c")
+target_link_libraries(headless PRIVATE Kelvaron::engine PNG::PNG)
+EOF
+cmake -S "$work/parent" -B "$work/parent-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DKELVARON_DEMO=OFF -DCMAKE_C_FLAGS="${warnings[*]}" >/dev/null
+cmake --build "$work/parent-build" -j "$(nproc)" >/dev/null
+(cd "$work" && parent-build/headless subproject.png >/dev/null)
+echo "built and ran"
+
+for picture in "$work"/*.png; do
+  head -c 8 "$picture" | cmp -s - <(printf '\x89PNG\r\n\x1a\n') || fail "$picture is not a PNG"
+  cmp "$work/static-cmake.png" "$picture" || fail "$picture differs from static-cmake.png"
+done
+echo "The five pictures are the same PNG."
+
+echo "== refusals"
+if output=$(cmake -S . -B "$work/no-sdl" -DCMAKE_DISABLE_FIND_PACKAGE_SDL=ON -DBUILD_TESTING=OFF \
+    -DKELVARON_DEMO=OFF 2>&1); then
+  fail "configuring without SDL 1.2 succeeded"
+fi
+grep -q 'SDL 1.2 was not found: install libsdl1.2-dev' <<<"$output" ||
+  fail "configuring without SDL 1.2 said: $output"
+touch "$work/file"
+if output=$(cmake --install build/package-static --prefix "$work/file/prefix" 2>&1); then
+  fail "installing under a file succeeded"
+fi
+grep -q "Cannot write to $work/file/prefix/include" <<<"$output" ||
+  fail "installing into a prefix that cannot be written said: $output"
+echo "Without SDL 1.2 and without a writable prefix: one message each."
