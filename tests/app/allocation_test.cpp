@@ -5,7 +5,7 @@
 #include <string>
 
 #include "demo.h"
-#include "pixels/failing_alloc.h"
+#include "support/failing_alloc.h"
 #include "sdl_input.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <climits>
 
-#include "failing_alloc.h"
+#include "support/failing_alloc.h"
 #include "pipeline/pipeline.h"
 #include "pixels/surface.h"
 
