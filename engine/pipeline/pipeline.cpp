@@ -2,6 +2,7 @@
 // The table is rebuilt only when the mode changes; a run just calls through it.
 #include "pipeline/pipeline.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "pipeline/chains.h"
@@ -28,6 +29,7 @@ void append(Pipeline *pipeline, SpanStage stage) {
 }
 
 int set_field(Pipeline *pipeline, uint32_t field, uint32_t value) {
+    if (pipeline == nullptr) return -1;
     pipeline->mode = (pipeline->mode & ~field) | (value & field);
     return pipeline_rebuild(pipeline);
 }
@@ -37,6 +39,7 @@ int set_field(Pipeline *pipeline, uint32_t field, uint32_t value) {
 extern "C" {
 
 Pipeline *pipeline_create(RenderContext *context) {
+    if (context == nullptr) return nullptr;
     auto *pipeline = static_cast<Pipeline *>(engine_calloc(1, sizeof(Pipeline)));
     if (!pipeline) return nullptr;
     pipeline->context = context;
@@ -50,11 +53,13 @@ Pipeline *pipeline_create(RenderContext *context) {
 }
 
 void pipeline_release(Pipeline *pipeline) {
+    if (pipeline == nullptr) return;
     context_release(pipeline->context);
     std::free(pipeline);
 }
 
 int pipeline_rebuild(Pipeline *pipeline) {
+    if (pipeline == nullptr) return -1;
     const uint32_t mode = pipeline->mode;
     pipeline->stage_count = 0;
     pipeline->cursor = pipeline->context->span_b;
@@ -88,12 +93,14 @@ int pipeline_set_aux(Pipeline *pipeline, uint32_t bits) {
 }
 
 int pipeline_set_alpha(Pipeline *pipeline, uint32_t mode, float level) {
+    if (pipeline == nullptr) return -1;
     pipeline->mode = (pipeline->mode & ~0x300u) | (mode & 0x300u);
     pipeline->alpha_level = kelvaron::trunc_to_int(static_cast<double>(level) * 255.0);
     return pipeline_rebuild(pipeline);
 }
 
 int pipeline_set_intensity(Pipeline *pipeline, uint32_t mode, float level) {
+    if (pipeline == nullptr) return -1;
     pipeline->mode = (pipeline->mode & ~0xc00u) | (mode & 0xc00u);
     pipeline->intensity_level = kelvaron::trunc_to_int(static_cast<double>(level) * 256.0);
     return pipeline_rebuild(pipeline);
@@ -103,12 +110,32 @@ int pipeline_set_flags(Pipeline *pipeline, uint32_t flags) {
     return set_field(pipeline, 0x1ff7000, flags);
 }
 
+// A run (k = 0) always works in the context's current working span, however the spans have moved
+// since the last rebuild, and in pieces that the span holds: every stage works pixel by pixel, so
+// the pieces give what the whole run would. The chain pipeline_create builds runs as one loop that
+// needs no working span.
 void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, int n) {
-    if (k == 0 && kelvaron::is_default_chain(pipeline)) {
+    if (pipeline == nullptr || k < 0 || k >= PIPELINE_MAX_STAGES || !pipeline->stages[k]) return;
+    if (k != 0) {
+        pipeline->stages[k](pipeline, k, source, destination, n);
+        return;
+    }
+    if (kelvaron::is_default_chain(pipeline)) {
         kelvaron::run_default_chain(pipeline, source, destination, n);
         return;
     }
-    pipeline->stages[k](pipeline, k, source, destination, n);
+    const RenderContext *context = pipeline->context;
+    pipeline->cursor = context->span_b;
+    const int room = context->capacity;
+    if (n <= room) {
+        pipeline->stages[0](pipeline, 0, source, destination, n);
+        return;
+    }
+    if (room <= 0) return;  // no working span at all: its allocation failed
+    for (int done = 0; done < n; done += room) {
+        pipeline->stages[0](pipeline, 0, source + done, destination + done,
+                            std::min(room, n - done));
+    }
 }
 
 }  // extern "C"

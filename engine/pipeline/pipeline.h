@@ -95,19 +95,19 @@ enum {
  * channels and PIPE_Z_WRITE. It draws a shape's colour and height wherever the shape is at or
  * above the height already there, and leaves alpha and intensity alone.
  *
- * The pipeline keeps the address of the context's span_b: create it after the surfaces, or
- * rebuild it after creating a surface wider than any before (context_reserve).
- * @return the pipeline, owned by the caller; null when memory runs out. @p context must not be
- * null. */
+ * A run works in the context's spans as they are when it starts, so surfaces may be created
+ * before or after the pipeline.
+ * @return the pipeline, owned by the caller; null when memory runs out or @p context is null. */
 KELVARON_API Pipeline *pipeline_create(RenderContext *context);
 
 /** Releases the pipeline's reference on its context and frees @p pipeline, which must not be
- * null nor used afterwards. */
+ * used afterwards. A null @p pipeline is ignored. */
 KELVARON_API void pipeline_release(Pipeline *pipeline);
 
 /** Builds the stage table from the mode word and takes the context's span_b as the working span
- * again. The setters call it; call it directly after the context's spans have grown.
- * @return 0; -1 when the auxiliary field (bits 4-7) is not 0. The chain then has no final stage
+ * again. The setters call it.
+ * @return 0; -1 when the auxiliary field (bits 4-7) is not 0, or for a null @p pipeline (which
+ * every pipeline_set_ call also answers with -1). The chain then has no final stage
  * and a run of it writes no destination pixel, until a later rebuild succeeds. */
 KELVARON_API int pipeline_rebuild(Pipeline *pipeline);
 
@@ -138,9 +138,12 @@ KELVARON_API int pipeline_set_flags(Pipeline *pipeline, uint32_t flags);
 
 /** Calls stage @p k of the chain. A shape starts a run with
  * run_stage(pipeline, 0, context->span_a, surface_pixel(surface, x0, y), n).
- * Nothing is checked: @p k below the stage count, @p n no larger than the context's capacity,
- * @p source and @p destination holding @p n pixels each, and a pipeline rebuilt since the
- * context's spans last grew are the caller's duty. */
+ * A run (@p k 0) works in the context's current span_b, whatever has grown the spans since the
+ * last rebuild, and a run longer than the spans is made in pieces they hold, with the same
+ * result. A stage called on its own (@p k above 0) does nothing when the working span from the
+ * pipeline's cursor on does not hold @p n pixels. A null @p pipeline, a @p k outside the table or
+ * naming no stage, and an @p n below 1 do nothing. @p source and @p destination holding @p n
+ * pixels each is the caller's duty: the engine cannot see the size of a caller's array. */
 KELVARON_API void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination,
                             int n);
 

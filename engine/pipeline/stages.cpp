@@ -5,6 +5,7 @@
 // Notation of the rules: s is the source pixel, d the destination pixel, w the working pixel
 // (the same place in the pipeline's working span). All arithmetic is unsigned 32-bit; results
 // are saturated, floored or truncated to their channel as each rule says.
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -115,7 +116,28 @@ inline void write_channel(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {
 
 }  // namespace
 
-#define STAGE(name) KELVARON_CLONES void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
+// Whether the pipeline's working span, from its cursor on, holds n pixels: always in a run that
+// run_stage started; not when a stage is called on its own with a cursor left from before the
+// context's spans moved, or with more pixels than they hold. A stage then does nothing.
+bool working_span_holds(const Pipeline *p, int n) {
+    if (n <= 0) return true;
+    const auto at = [](const Pixel *pixel) { return reinterpret_cast<uintptr_t>(pixel); };
+    const RenderContext *c = p->context;
+    const uintptr_t begin = at(c->span_b);
+    const uintptr_t end = begin + sizeof(Pixel) * static_cast<size_t>(c->capacity);
+    const uintptr_t cursor = at(p->cursor);
+    return cursor >= begin && cursor <= end &&
+           static_cast<size_t>(n) <= (end - cursor) / sizeof(Pixel);
+}
+
+// Every stage: the check above, then its body.
+#define STAGE(name)                                                                          \
+    static KELVARON_INLINE void name##_body(Pipeline *p, int k, const Pixel *s, Pixel *d,    \
+                                            int n);                                          \
+    KELVARON_CLONES void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {         \
+        if (working_span_holds(p, n)) name##_body(p, k, s, d, n);                            \
+    }                                                                                        \
+    static KELVARON_INLINE void name##_body(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
 
 extern "C" {
 

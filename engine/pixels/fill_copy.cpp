@@ -61,6 +61,7 @@ extern "C" {
 
 KELVARON_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect,
                                   const Pixel *value) {
+    if (surface == nullptr || value == nullptr) return;
     Rect whole;
     if (!resolve_rect(rect, whole, surface)) return;
     mask &= CHAN_ALL;
@@ -85,24 +86,37 @@ KELVARON_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect
 
 void surface_copy(ChannelMask mask, const Surface *source, Rect *rect, Surface *destination, int dx,
                   int dy) {
+    if (source == nullptr || destination == nullptr) return;
     Rect whole;
     if (!resolve_rect(rect, whole, source)) return;
     mask &= CHAN_ALL;
     if (mask == 0) return;
-    if (mask == CHAN_ALL && rows_are_contiguous(source, rect->x, rect->w) &&
-        rows_are_contiguous(destination, dx, rect->w)) {
-        std::memcpy(surface_pixel(destination, dx, dy), surface_pixel(source, rect->x, rect->y),
-                    sizeof(Pixel) * static_cast<size_t>(rect->w) * static_cast<size_t>(rect->h));
+    // Only the part of the destination area that lies inside the destination is written, as a
+    // blit clips: the area is clipped (in 64 bits, for positions near the int limits), and the
+    // source rectangle loses what the area lost.
+    const int64_t left = std::max<int64_t>(dx, 0), top = std::max<int64_t>(dy, 0);
+    const int64_t right = std::min<int64_t>(int64_t{dx} + rect->w, destination->w);
+    const int64_t bottom = std::min<int64_t>(int64_t{dy} + rect->h, destination->h);
+    if (right <= left || bottom <= top) return;
+    const int sx = static_cast<int>(rect->x + (left - dx)), sy = static_cast<int>(rect->y + (top - dy));
+    const int tx = static_cast<int>(left), ty = static_cast<int>(top);
+    const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+    const size_t row_bytes = sizeof(Pixel) * static_cast<size_t>(w);
+    // Block moves: a caller may name one surface as both source and destination.
+    if (mask == CHAN_ALL && rows_are_contiguous(source, sx, w) &&
+        rows_are_contiguous(destination, tx, w)) {
+        std::memmove(surface_pixel(destination, tx, ty), surface_pixel(source, sx, sy),
+                     row_bytes * static_cast<size_t>(h));
         return;
     }
     const uint64_t selected = channel_bytes(mask);
-    for (int i = 0; i < rect->h; ++i) {
-        const Pixel *from = surface_pixel(source, rect->x, rect->y + i);
-        Pixel *to = surface_pixel(destination, dx, dy + i);
+    for (int i = 0; i < h; ++i) {
+        const Pixel *from = surface_pixel(source, sx, sy + i);
+        Pixel *to = surface_pixel(destination, tx, ty + i);
         if (mask == CHAN_ALL)
-            std::memcpy(to, from, sizeof(Pixel) * static_cast<size_t>(rect->w));
+            std::memmove(to, from, row_bytes);
         else
-            merge_row(to, rect->w, selected, [from](int x) { return load_pixel(from[x]); });
+            merge_row(to, w, selected, [from](int x) { return load_pixel(from[x]); });
     }
 }
 

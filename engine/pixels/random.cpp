@@ -215,6 +215,7 @@ bool fill_in_lanes([[maybe_unused]] RenderContext *context, [[maybe_unused]] uin
 extern "C" {
 
 void context_reseed(RenderContext *context, float v) {
+    if (context == nullptr) return;
     context->pm_state = kSeed;
     context->lcg_state = kSeed;
     if (v < 0.0f)
@@ -227,16 +228,19 @@ void context_reseed(RenderContext *context, float v) {
 }
 
 uint32_t lcg_next(RenderContext *context) {
+    if (context == nullptr) return 0;
     context->lcg_state = kLcgStep(context->lcg_state);
     return lcg_output(context->lcg_state);
 }
 
 uint32_t pm_next(RenderContext *context) {
+    if (context == nullptr) return 0;
     context->pm_state = pm_step(context->pm_state);
     return context->pm_state;
 }
 
 uint32_t random_below(RenderContext *context, uint32_t n) {
+    if (context == nullptr) return 0;
     const uint32_t a = lcg_next(context);
     const uint32_t b = pm_next(context);
     // n = 0 has no quotient to scale by; it still steps both generators, so the sequence of

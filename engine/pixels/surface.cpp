@@ -46,12 +46,13 @@ RenderContext *context_create(void) {
 }
 
 void context_release(RenderContext *context) {
-    if (--context->refcount > 0) return;
+    if (context == nullptr || --context->refcount > 0) return;
     drop_spans(context);
     std::free(context);
 }
 
 int context_reserve(RenderContext *context, int n) {
+    if (context == nullptr) return -1;
     if (context->capacity >= n) return 0;
     drop_spans(context);
     if (!pixels_fit(static_cast<uint64_t>(n))) return -1;
@@ -73,7 +74,7 @@ int context_reserve(RenderContext *context, int n) {
 Surface *surface_create(RenderContext *context, int w, int h) {
     // Refuse sizes whose byte count cannot be represented rather than let it wrap into a small
     // allocation that the surface would then overrun.
-    if (w < 1 || h < 1) return nullptr;
+    if (context == nullptr || w < 1 || h < 1) return nullptr;
     const uint64_t count = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
     if (!pixels_fit(count)) return nullptr;
 
@@ -99,7 +100,14 @@ Surface *surface_create(RenderContext *context, int w, int h) {
     return surface;
 }
 
+// A view's rectangle must be non-empty and lie wholly inside its parent: its pixels are the
+// parent's. Anything else gives no view.
 Surface *surface_create_view(Surface *parent, const Rect *rect) {
+    if (parent == nullptr || rect == nullptr || rect->x < 0 || rect->y < 0 || rect->w < 1 ||
+        rect->h < 1 || int64_t{rect->x} + rect->w > parent->w ||
+        int64_t{rect->y} + rect->h > parent->h) {
+        return nullptr;
+    }
     auto *view = static_cast<Surface *>(engine_calloc(1, sizeof(Surface)));
     if (!view) return nullptr;
     view->context = parent->context;
@@ -115,17 +123,30 @@ Surface *surface_create_view(Surface *parent, const Rect *rect) {
     return view;
 }
 
+// A view's last release releases its parent, and so on up: done in two loops rather than by
+// recursion, so that no depth of views of views can exhaust the stack. The first walks up while
+// the releases free, linking the surfaces to free through their parent fields, top last; the
+// second frees them from the top down, in the order the recursion would: the owning surface's
+// pixels, then each surface's context reference and record.
 void surface_release(Surface *surface) {
-    if (--surface->refcount > 0) return;
-    if (surface->flags & owns_pixels)
-        std::free(surface->pixels);
-    else
-        surface_release(surface->parent);
-    context_release(surface->context);
-    std::free(surface);
+    Surface *freed = nullptr;  // the surfaces to free, topmost first
+    while (surface != nullptr && --surface->refcount <= 0) {
+        Surface *parent = (surface->flags & owns_pixels) ? nullptr : surface->parent;
+        surface->parent = freed;
+        freed = surface;
+        surface = parent;
+    }
+    while (freed != nullptr) {
+        Surface *below = freed->parent;
+        if (freed->flags & owns_pixels) std::free(freed->pixels);
+        context_release(freed->context);
+        std::free(freed);
+        freed = below;
+    }
 }
 
 int rect_clip(Rect *rect, int w, int h) {
+    if (rect == nullptr) return 0;
     // The far edges are formed in 64 bits so that rectangles near the int limits clip instead
     // of overflowing; every stored result of a non-empty clip fits the surface.
     int64_t x1 = int64_t{rect->x} + rect->w;

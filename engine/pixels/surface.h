@@ -7,8 +7,11 @@
  * that shapes and the span pipeline work in, and the state of the random source.
  *
  * Contexts and surfaces are reference-counted: a create operation returns the object holding one
- * reference, which the caller gives back with the matching release. No operation here checks
- * coordinates; null pointers are accepted only where a parameter says so.
+ * reference, which the caller gives back with the matching release.
+ *
+ * Every function here but surface_pixel takes any argument: a null pointer makes it do nothing
+ * (and return null, -1 or 0 where it returns something), rectangles are clipped or refused as
+ * each one says. surface_pixel checks nothing, for the speed of the callers that have.
  */
 #ifndef KELVARON_SURFACE_H
 #define KELVARON_SURFACE_H
@@ -118,16 +121,16 @@ _Static_assert(sizeof(Rect) == 16, "Rect is four ints");
  * @return the context, holding one reference for the caller; null when memory runs out. */
 KELVARON_API RenderContext *context_create(void);
 
-/** Drops one reference on @p context; the last one frees its spans and the context itself.
- * @p context must not be null. */
+/** Drops one reference on @p context; the last one frees its spans and the context itself. */
 KELVARON_API void context_release(RenderContext *context);
 
 /** Makes both scratch spans of @p context hold at least @p n pixels. Growing replaces both
- * spans: their contents are lost and their addresses change, so a Pipeline created earlier on
- * the context must be rebuilt (pipeline_rebuild, or any pipeline_set_ call) before it runs again.
+ * spans: their contents are lost and their addresses change (a Pipeline on the context follows
+ * them by itself, see run_stage).
  * @return 0 when the spans are large enough, also when they already were (any @p n up to the
  * current capacity changes nothing); -1 when memory runs out or @p n pixels do not fit one
- * allocation. After -1 the context has no spans and capacity 0 until a later reserve succeeds. */
+ * allocation. After -1 the context has no spans and capacity 0 until a later reserve succeeds:
+ * shapes on its surfaces then draw nothing. */
 KELVARON_API int context_reserve(RenderContext *context, int n);
 
 /** Creates an owning surface of @p w × @p h pixels on @p context, every channel of every pixel 0.
@@ -135,22 +138,21 @@ KELVARON_API int context_reserve(RenderContext *context, int n);
  * @p w pixels (see context_reserve for what that means to an existing Pipeline).
  * @return the surface, holding one reference for the caller; null when @p w or @p h is below 1,
  * when @p w × @p h pixels do not fit one allocation, or when memory runs out (growing the spans
- * may have failed then, with the consequences context_reserve states). @p context must not be
- * null. */
+ * may have failed then, with the consequences context_reserve states), and for a null
+ * @p context. */
 KELVARON_API Surface *surface_create(RenderContext *context, int w, int h);
 
 /** Creates a view of the rectangle @p rect of @p parent: a surface whose pixel (x, y) is the
  * parent's pixel (rect->x + x, rect->y + y), so writes through it change the parent. The view
- * holds a reference on the parent and one on its context; views of views are allowed. The
- * rectangle is taken as it is, neither checked nor clipped: keeping it inside the parent is the
- * caller's duty.
- * @return the view, holding one reference for the caller; null when memory runs out. Neither
- * argument may be null. */
+ * holds a reference on the parent and one on its context; views of views are allowed, to any
+ * depth.
+ * @return the view, holding one reference for the caller; null when @p rect is null, empty or
+ * not wholly inside the parent (nothing is then allocated or referenced), when @p parent is null
+ * or when memory runs out. */
 KELVARON_API Surface *surface_create_view(Surface *parent, const Rect *rect);
 
 /** Drops one reference on @p surface. The last one frees the pixels of an owning surface (or
- * releases the parent of a view), releases the context and frees the surface.
- * @p surface must not be null. */
+ * releases the parent of a view), releases the context and frees the surface. */
 KELVARON_API void surface_release(Surface *surface);
 
 /** The address of pixel (@p x, @p y) of @p surface. No bounds check: the coordinates are the
@@ -162,23 +164,26 @@ static inline Pixel *surface_pixel(const Surface *surface, int x, int y) {
 /** Clips @p rect in place to the area 0..@p w - 1 × 0..@p h - 1. Far edges are formed in 64
  * bits, so rectangles near the int limits clip instead of overflowing.
  * @return 1 when something remains (then @p rect lies inside the area), 0 when the clipped
- * rectangle is empty (then @p rect is partly rewritten and means nothing). */
+ * rectangle is empty (then @p rect is partly rewritten and means nothing) or @p rect is null. */
 KELVARON_API int rect_clip(Rect *rect, int w, int h);
 
 /** Sets the channels @p mask selects of every pixel in @p rect of @p surface to those of
  * @p value; the other channels keep theirs.
  * @p rect may be null for the whole surface; a given one is clipped in place (rect_clip) and
  * nothing happens when nothing of it remains. A mask without any of the low six bits changes
- * nothing. @p surface and @p value must not be null. */
+ * nothing. */
 KELVARON_API void surface_fill(ChannelMask mask, Surface *surface, Rect *rect, const Pixel *value);
 
 /** Copies the channels @p mask selects of the pixels in @p rect of @p source to @p destination,
  * the rectangle's top-left pixel going to (@p dx, @p dy); the other channels keep theirs.
  * @p rect may be null for the whole source; a given one is clipped in place to the source, and
- * nothing happens when nothing of it remains. The destination side is not clipped, and the
- * destination position does not move when clipping moves the rectangle's origin: keeping the
- * copied area inside the destination, and apart from the source area when both are one
- * surface's, is the caller's duty. @p source and @p destination must not be null. */
+ * nothing happens when nothing of it remains. The destination position does not move when that
+ * clipping moves the rectangle's origin. The destination area is then clipped to the destination
+ * as a blit clips, for any @p dx and @p dy: only the part of it inside the destination is
+ * written, from the matching part of the source rectangle. Source and destination may be one
+ * surface, or views of one, with overlapping areas; nothing outside them is touched, but what
+ * the overlap holds afterwards is defined only for a copy of every channel between surfaces
+ * whose rows have no gaps (full-width views or owners), which is made as if through a buffer. */
 KELVARON_API void surface_copy(ChannelMask mask, const Surface *source, Rect *rect,
                                Surface *destination, int dx, int dy);
 

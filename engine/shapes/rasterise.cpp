@@ -65,6 +65,14 @@ KELVARON_INLINE uint16_t height_from(Real v) {
     return static_cast<uint16_t>(above_zero < Real(65535) ? above_zero : Real(65535));
 }
 
+// Whether a shape can be drawn: the objects exist, and the surface's context has a span as wide
+// as the surface to build its runs in (it has not when growing the spans for a wider surface
+// failed since).
+bool can_draw(const Pipeline *pipeline, const Surface *surface, const Pixel *colour) {
+    return pipeline != nullptr && surface != nullptr && colour != nullptr &&
+           surface->context->capacity >= surface->w;
+}
+
 // Hands the first n pixels of span_a to the pipeline as the run that starts at (x0, y).
 void run_row(Pipeline *pipeline, Surface *surface, int x0, int y, int n) {
     run_stage(pipeline, 0, surface->context->span_a, surface_pixel(surface, x0, y), n);
@@ -293,6 +301,7 @@ int clamp_height(int v) {
 
 void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float width, float height,
               const Pixel *colour) {
+    if (!can_draw(pipeline, surface, colour)) return;
     const Extent rows = clipped_extent(y, y + height, surface->h);
     const Extent columns = clipped_extent(x, x + width, surface->w);
     const int n = columns.size();
@@ -323,12 +332,14 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
 // vector instructions, which round exactly as sqrtf does.
 KELVARON_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                float radius, const Pixel *colour) {
+    if (!can_draw(pipeline, surface, colour)) return;
     draw_round(pipeline, surface, cx, cy, radius, *colour, Flat{colour->z});
 }
 
 // Falls linearly from base + height (in z steps) at the centre to base at the rim.
 KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                float radius, float height, const Pixel *colour) {
+    if (!can_draw(pipeline, surface, colour)) return;
     const float peak = static_cast<float>(colour->z) + height;
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
@@ -340,6 +351,7 @@ KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, f
 // Rises as 1 - d²/r² to 256 × height above base at the centre.
 KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                      float radius, float height, const Pixel *colour) {
+    if (!can_draw(pipeline, surface, colour)) return;
     const uint32_t base = colour->z;
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
@@ -355,6 +367,7 @@ KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float
 // beyond the rim, the root has no value and the pixel's height is 0, not base.
 KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                float radius, float height, const Pixel *colour) {
+    if (!can_draw(pipeline, surface, colour)) return;
     const float base = colour->z;
     const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);
     const float r2 = radius * radius;

@@ -103,6 +103,7 @@ uint8_t colour_channel(double phase) {
 }  // namespace
 
 void draw_random_scene(Pipeline *pipeline, Surface *surface, int count) {
+    if (pipeline == nullptr || surface == nullptr) return;
     Scene scene{pipeline, surface};
     const int per_kind = count / 5;
     for (SceneShape draw_shape : scene_kinds) {

@@ -7,8 +7,10 @@
  * point (x, y). Shapes partly or wholly outside the surface are clipped to it. The colour is a
  * Pixel whose r, g, b are copied into each run and whose z is the shape's base height (its flat
  * top, or its rim); its other channels are not read. A run's a and i are whatever span_a held.
- * None of the pointer arguments may be null; the pipeline must be on the surface's context and
- * rebuilt since the context's spans last grew (pipeline_rebuild).
+ * A shape draws nothing when a pointer argument is null, or when the surface's context has no
+ * span as wide as the surface (growing its spans failed since the surface was made). The
+ * pipeline may belong to another context: the runs are built in the surface's context's span_a
+ * and worked in the pipeline's context's span_b.
  */
 #ifndef KELVARON_SHAPES_H
 #define KELVARON_SHAPES_H

@@ -109,6 +109,7 @@ uint16_t intensity_of(float v) {
 extern "C" {
 
 KELVARON_CLONES void raise_below(Surface *surface, Rect *rect, const Pixel *reference, int weight) {
+    if (surface == nullptr || reference == nullptr) return;
     for_each_depth(surface, rect, reference->z, [weight](PixelWords &pixel, int depth) {
         // z keeps its low 16 bits, which are bits 8 to 23 of depth × weight: the product's low
         // 32 bits, wrapping, hold them for any weight.
@@ -119,6 +120,7 @@ KELVARON_CLONES void raise_below(Surface *surface, Rect *rect, const Pixel *refe
 }
 
 KELVARON_CLONES void blend_below(Surface *surface, Rect *rect, const Pixel *reference, int k) {
+    if (surface == nullptr || reference == nullptr) return;
     // Weight gained per z step of depth, in 1/65536; k of 0 or below counts as 1.
     const uint32_t per_step = k > 0 ? 65536u / static_cast<uint32_t>(k) : 65536u;
     const uint32_t weight = reference->a;

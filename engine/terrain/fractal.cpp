@@ -366,13 +366,14 @@ void refine_level(const Level &level) {
 extern "C" {
 
 void terrain_build(Surface *surface, float base, float amplitude, float roughness, int tile_size) {
+    if (surface == nullptr) return;
     surface_fill(CHAN_ALL, surface, nullptr, &kGround);
     terrain_generate(surface, base, amplitude, roughness, tile_size);
 }
 
 void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
                       int tile_size) {
-    if (surface->w < 1 || surface->h < 1) return;  // no pixel to seed
+    if (surface == nullptr || surface->w < 1 || surface->h < 1) return;  // no pixel to seed
     const int spacing = valid_spacing(tile_size);
     const int last_row = surface->h - 1;
     const int base_steps = to_steps(base);
@@ -391,6 +392,7 @@ void terrain_generate(Surface *surface, float base, float amplitude, float rough
 }
 
 Pixel *terrain_height_at(const Surface *surface, int x, int y) {
+    if (surface == nullptr) return nullptr;
     return surface_pixel(surface, std::clamp(x, 0, surface->w - 1),
                          std::clamp(y, 0, surface->h - 1));
 }
@@ -401,10 +403,12 @@ int terrain_average4(int h1, int h2, int h3, int h4) {
 }
 
 void terrain_displace(RenderContext *context, int v, int range, Pixel *pixel) {
+    if (context == nullptr || pixel == nullptr) return;
     pixel->z = displaced(v, offset_of(random_below(context, draw_bound(range)), range));
 }
 
 void terrain_seed_row(Surface *surface, int spacing, int base, int range, int row) {
+    if (surface == nullptr || row < 0 || row >= surface->h) return;  // no row to seed
     const int last = surface->w - 1;
     if (last < 0) return;  // no pixel to seed
     spacing = valid_spacing(spacing);

@@ -297,6 +297,7 @@ void shade_row(Pixel *row, const Pixel *below, int n, CellLight light) {
 extern "C" {
 
 void cast_shadows(Surface *surface, float elevation) {
+    if (surface == nullptr) return;
     if (elevation >= 90.0f) return;  // the sun overhead shadows nothing
     const int slope = capped_slope(shadow_slope(elevation));
     // Every pixel lies on exactly one diagonal, x - y = -(h - 1) .. w - 1, starting in the left
@@ -307,6 +308,7 @@ void cast_shadows(Surface *surface, float elevation) {
 }
 
 void shadow_trace(Surface *surface, int x, int y, int slope) {
+    if (surface == nullptr || x < 0 || y < 0) return;  // a diagonal starts on the surface
     const int n = std::min(surface->w - x, surface->h - y);
     slope = capped_slope(slope);
     int level = n > 0 ? surface_pixel(surface, x, y)->z : 0;
@@ -316,6 +318,7 @@ void shadow_trace(Surface *surface, int x, int y, int slope) {
 }
 
 void shade_slopes(Surface *surface, float elevation, float shade_floor) {
+    if (surface == nullptr) return;
     const CellLight light(facing_slope(elevation),
                           trunc_to_int(static_cast<double>(shade_floor) * 256.0));
     // Each pixel is lit by the cell it is the top-left corner of: the last row and column have

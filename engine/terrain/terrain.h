@@ -6,8 +6,8 @@
  * say so. The lighting passes multiply into the existing intensities and the water and haze
  * passes mix into colours and intensities, so they are run on freshly prepared pixels: relight
  * from an unlit copy of the terrain (surface_copy), or after resetting the intensities to 256
- * (surface_fill with CHAN_I). No pass allocates or fails; none of the pointer arguments may be
- * null.
+ * (surface_fill with CHAN_I). No pass allocates or fails; a null pointer argument makes a pass
+ * do nothing (terrain_height_at then returns null).
  */
 #ifndef KELVARON_TERRAIN_H
 #define KELVARON_TERRAIN_H
@@ -37,8 +37,7 @@ KELVARON_API void terrain_build(Surface *surface, float base, float amplitude, f
 KELVARON_API void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
                                    int tile_size);
 
-/** The pixel at (@p x, @p y) of @p surface, the coordinates clamped to the surface, which must
- * have at least one pixel. */
+/** The pixel at (@p x, @p y) of @p surface, the coordinates clamped to the surface. */
 KELVARON_API Pixel *terrain_height_at(const Surface *surface, int x, int y);
 
 /** The floor of the mean of four heights (the sum is formed in 64 bits). */
@@ -51,7 +50,7 @@ KELVARON_API void terrain_displace(RenderContext *context, int v, int range, Pix
 
 /** Displaces the pixels of row @p row of @p surface at columns 0, @p spacing, 2 × @p spacing ...
  * and then the last column once more, each from @p base within @p range z steps
- * (terrain_displace). A @p spacing below 1 counts as 1; @p row must lie inside the surface. */
+ * (terrain_displace). A @p spacing below 1 counts as 1; a @p row outside the surface seeds nothing. */
 KELVARON_API void terrain_seed_row(Surface *surface, int spacing, int base, int range, int row);
 
 /** Darkens the intensities of the pixels that lie below the shadow line cast by higher ground
@@ -69,7 +68,7 @@ KELVARON_API void shade_slopes(Surface *surface, float elevation, float shade_fl
 
 /** One diagonal of cast_shadows: from (@p x, @p y) one pixel right and down per step to the
  * surface's edge, the shadow line moving by @p slope z steps per step (negative: falling).
- * (@p x, @p y) must lie inside the surface. */
+ * A start (@p x, @p y) outside the surface traces nothing. */
 KELVARON_API void shadow_trace(Surface *surface, int x, int y, int slope);
 
 /** Flattens lake and sea beds: every height at or below @p level height units (as z, kept to 16

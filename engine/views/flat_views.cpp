@@ -136,6 +136,7 @@ void draw_rows(const Surface *source, const Canvas<Bpp> canvas, int cols, int ro
 // as large), or nothing when the display cannot be drawn into.
 template <class Plan>
 void draw_view(const Surface *source, SDL_Surface *display, const Plan &plan) {
+    if (source == nullptr || display == nullptr) return;
     const auto layout = read_layout(display);
     if (!layout) return;
     const int cols = std::min(layout->w, source->w);

@@ -190,6 +190,7 @@ using namespace kelvaron::views;
 
 extern "C" void view_perspective(Surface *source, SDL_Surface *display, float tilt) {
     const float theta = tilt_radians(tilt);
+    if (source == nullptr || display == nullptr) return;
     const auto layout = read_layout(display);
     if (!layout || source->w < layout->w || source->h < layout->h) return;
     const DisplayLock lock(display);
@@ -201,6 +202,7 @@ extern "C" void view_perspective(Surface *source, SDL_Surface *display, float ti
 // Draws one span into a locked display; the parts of it outside the display are dropped.
 extern "C" void draw_column_span(SDL_Surface *display, const Pixel *pixel, int x, int top,
                                  int bottom, int red_offset, int green_offset, int blue_offset) {
+    if (display == nullptr || pixel == nullptr) return;
     auto layout = read_layout(display);
     if (!layout || x < 0 || x >= layout->w || bottom < 0) return;
     const int bpp = layout->bytes_per_pixel;

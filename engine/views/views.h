@@ -6,7 +6,7 @@
  * through the display's channel shifts, and locks and unlocks the display itself. It draws
  * nothing into a display of any other format, one with no pixels, or one that cannot be locked.
  * Display pixel (x, y) shows the source's pixel (x, y), lit by its intensity where the view shows
- * colours (shade_channel). The source and the display must not be null.
+ * colours (shade_channel). A null source or display draws nothing.
  */
 #ifndef KELVARON_VIEWS_H
 #define KELVARON_VIEWS_H

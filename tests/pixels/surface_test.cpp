@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "failing_alloc.h"
+#include "support/failing_alloc.h"
 #include "pipeline/pipeline.h"
 
 namespace {

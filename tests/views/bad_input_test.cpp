@@ -84,5 +84,22 @@ TEST(SmallSurface, ViewsDrawOnlyWhatItCovers) {
     }
 }
 
+// No Surface, no display, no Pixel: nothing drawn, nothing read.
+TEST(NullObjects, NoViewDrawsOrReads) {
+    OwnedSurface source(5, 4);
+    source.fill([](int, int) { return kUniform; });
+    Display display = make_display(kFormats[0], 4, 3);
+    const auto before = display_bytes(display.get());
+    for (const View &view : kViews) {
+        SCOPED_TRACE(view.name);
+        view.draw(nullptr, display.get());
+        view.draw(source.get(), nullptr);
+        EXPECT_EQ(display_bytes(display.get()), before);
+    }
+    draw_column_span(display.get(), nullptr, 0, 0, 256, 0, 1, 2);
+    draw_column_span(nullptr, &kUniform, 0, 0, 256, 0, 1, 2);
+    EXPECT_EQ(display_bytes(display.get()), before);
+}
+
 }  // namespace
 }  // namespace view_test
