@@ -117,4 +117,20 @@ if [ "$what" = demo ]; then
   exit 0
 fi
 cmake --build "$build" -j "$(nproc)"
+
+# The handheld's processor is an ARMv4T. qemu runs any ARM instruction, so a test run cannot show
+# that our own objects (the engine's and the demo's) hold none that later cores added: CLZ, BLX,
+# the DSP multiplies and saturating adds, doubleword loads and stores, preload, and ARMv6's and
+# ARMv7's additions. The disassembly can. The C and C++ libraries are Debian's armel ones.
+if [ "$target" = armel ]; then
+  newer='clz|blx|smul[bt][bt]|smulw[bt]|smla[bt][bt]|smlaw[bt]|smlal[bt][bt]|smm[a-z]*|smu[as]d[a-z]*'
+  newer+='|sml[as]l?d[a-z]*|qd?(add|sub)[a-z0-9]*|ldrd|strd|pld|mcrr|mrrc'
+  newer+='|rev[a-z0-9]*|[su]xt[a-z]*|ldrex[a-z]*|strex[a-z]*|[su]sat[a-z0-9]*|pkh[a-z]*|sel|umaal'
+  newer+='|movw|movt|[su]bfx|bf[ci]|mls|[su]div'
+  found=$(find "$build/engine" "$build/app" -name '*.o' -print0 |
+    xargs -0 "$triplet-objdump" -d --no-show-raw-insn |
+    grep -E $'^[[:space:]]+[0-9a-f]+:\t('"$newer"')([a-z]{2})?([[:space:]]|$)' | head -n 5 || true)
+  [ -z "$found" ] || fail "instructions the ARMv4T lacks in our objects: $found"
+fi
+
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
