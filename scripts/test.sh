@@ -14,6 +14,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+# Starts a stage: its name, and the minutes and seconds the run has taken so far.
+stage() { printf '== %s (at %dm%02ds)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
 jobs=$(nproc)
 sanitizer_options=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
                    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
@@ -40,7 +43,7 @@ test_with_other_sdl() {
   packages_before=$(installed_packages)
   trap restore_sdl EXIT
 
-  echo "== sanitizer build against $other"
+  stage "sanitizer build against $other"
   $sudo apt-get update -qq
   apt_get install "$other" >/dev/null
   bash scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON \
@@ -62,7 +65,7 @@ apt_get() {
 # The original package goes back in one step with everything the swap removed: on its own, apt
 # would not remove the other package's runtime, which conflicts with the original one's.
 restore_sdl() {
-  echo "== restoring $original"
+  stage "restoring $original"
   local removed added
   removed=$(comm -23 <(echo "$packages_before") <(installed_packages))
   apt_get install "$original" $removed >/dev/null
@@ -70,36 +73,37 @@ restore_sdl() {
   if [ -n "$added" ]; then apt_get purge $added >/dev/null; fi
 }
 
-echo "== optimised build"
+stage "optimised build"
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DKELVARON_BENCH=ON -DKELVARON_WERROR=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
-echo "== portable paths only"
+stage "portable paths only"
 bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=Release -DKELVARON_PLAIN_ONLY=ON -DKELVARON_BENCH=OFF \
   -DKELVARON_WERROR=ON
 ctest --test-dir build/plain --output-on-failure -j "$jobs"
 
-echo "== sanitizer build"
+stage "sanitizer build"
 bash scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON -DKELVARON_BENCH=OFF \
   -DKELVARON_WERROR=ON
 env "${sanitizer_options[@]}" ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-echo "== installed package and examples"
+stage "installed package and examples"
 bash scripts/package-test.sh
 
-echo "== API reference"
+stage "API reference"
 bash scripts/docs.sh
 
 targets=(armel)
 if [ "${CI:-}" = true ] || [ "${KELVARON_ALL_TARGETS:-0}" = 1 ]; then targets+=(armhf arm64); fi
 for target in "${targets[@]}"; do
-  echo "== $target under qemu"
+  stage "$target under qemu"
   bash scripts/cross.sh "$target"
 done
 
-echo "== fuzzing"
+stage "fuzzing"
 bash scripts/fuzz.sh
 
 if [ "${CI:-}" = true ] || [ "${KELVARON_BOTH_SDL:-0}" = 1 ]; then
   test_with_other_sdl
 fi
+stage "all passed"
