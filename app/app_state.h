@@ -13,6 +13,15 @@
 extern "C" {
 #endif
 
+/* The views AppState's view_mode selects, in the order the view button steps through them. */
+typedef enum AppViewMode {
+    APP_VIEW_LANDSCAPE, /* in perspective, or flat from straight above */
+    APP_VIEW_PROFILES,
+    APP_VIEW_HEIGHT_COLOURS,
+    APP_VIEW_INTENSITY_COLOURS,
+    APP_VIEW_MODE_COUNT
+} AppViewMode;
+
 /* Switches and flags hold 0 or 1. Angles are degrees; heights are height units (256 z steps). */
 typedef struct AppState {
     double phase; /* animation phase in radians; the terrain's random balance follows it */
@@ -31,9 +40,9 @@ typedef struct AppState {
     int slopes_on;
     int terrain_dirty; /* regenerate in the coming frame */
     int relight;       /* relight lit in the coming frame */
-    int view_mode;     /* 0 perspective or flat, 1 profiles, 2 height colours, 3 intensities */
-    int view_scale;    /* power of two, 2 to 256, for views 1 and 2 */
-    float tilt;        /* exactly 90 selects the flat view in view mode 0 */
+    int view_mode;     /* an AppViewMode; any other value draws nothing */
+    int view_scale;    /* power of two, 2 to 256, for the profiles and height colours */
+    float tilt;        /* exactly 90 shows the landscape flat */
     float sun_elevation;
     float shade_floor;
     float water_level; /* the water passes run from 1.0 up */

@@ -109,7 +109,7 @@ void app_press_button(AppState *state, int button) {
             state->running = 0;
             break;
         case APP_BUTTON_VIEW:
-            state->view_mode = (state->view_mode + 1) % 4;
+            state->view_mode = (state->view_mode + 1) % APP_VIEW_MODE_COUNT;
             break;
         case APP_BUTTON_SCENE:
             toggle(state->scene_on);

@@ -183,20 +183,20 @@ void haze(AppRun *run) {
 void draw_view(AppRun *run) {
     AppState *state = &run->state;
     switch (state->view_mode) {
-        case 0:
+        case APP_VIEW_LANDSCAPE:
             if (state->tilt == 90.0f) {
                 view_flat(state->lit, state->screen);
             } else {
                 view_perspective(state->lit, state->screen, state->tilt);
             }
             break;
-        case 1:
+        case APP_VIEW_PROFILES:
             view_profiles(state->lit, state->screen, state->view_scale);
             break;
-        case 2:
+        case APP_VIEW_HEIGHT_COLOURS:
             view_height_colours(state->lit, state->screen, state->view_scale);
             break;
-        case 3:
+        case APP_VIEW_INTENSITY_COLOURS:
             view_intensity_colours(state->lit, state->screen);
             break;
         default:
