@@ -41,8 +41,8 @@ typedef struct AppState {
     int terrain_dirty; /* regenerate in the coming frame */
     int relight;       /* relight lit in the coming frame */
     int view_mode;     /* an AppViewMode; any other value draws nothing */
-    int view_scale;    /* power of two, 2 to 256, for the profiles and height colours */
-    float tilt;        /* exactly 90 shows the landscape flat */
+    int view_scale;    /* power of two within its limits, for the profiles and height colours */
+    float tilt;        /* exactly APP_MAX_TILT shows the landscape flat */
     float sun_elevation;
     float shade_floor;
     float water_level; /* the water passes run from 1.0 up */
@@ -52,11 +52,27 @@ typedef struct AppState {
     float terrain_roughness;
 } AppState;
 
-/* Joystick buttons with an action; every press of any button also ends the intro. */
+/* The limits the demo keeps its settings within: the controls hold the view scale and the tilt
+ * to theirs, the option check refuses display and tile sizes outside theirs, and the help text
+ * quotes them. */
+enum {
+    APP_MIN_VIEW_SCALE = 2,
+    APP_MAX_VIEW_SCALE = 256,
+    APP_MIN_DISPLAY_SIZE = 1,
+    APP_MAX_DISPLAY_SIZE = 16384,
+    APP_MIN_TILE_SIZE = 1
+};
+/* The highest tilt, in degrees: the landscape seen from straight above, which the landscape view
+ * draws flat. */
+#define APP_MAX_TILT 90.0f
+
+/* Joystick buttons; every press of any button also ends the intro. The controls act on them,
+ * and the desktop's keys and help text name them. */
 enum {
     APP_BUTTON_ANIMATE = 8,
     APP_BUTTON_QUIT = 9,
     APP_BUTTON_VIEW = 10,
+    APP_BUTTON_END_INTRO = 11, /* no action of its own */
     APP_BUTTON_SCENE = 12,
     APP_BUTTON_SHADOWS = 14,
     APP_BUTTON_SLOPES = 15,

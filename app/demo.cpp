@@ -184,7 +184,7 @@ void draw_view(AppRun *run) {
     AppState *state = &run->state;
     switch (state->view_mode) {
         case APP_VIEW_LANDSCAPE:
-            if (state->tilt == 90.0f) {
+            if (state->tilt == APP_MAX_TILT) {
                 view_flat(state->lit, state->screen);
             } else {
                 view_perspective(state->lit, state->screen, state->tilt);
