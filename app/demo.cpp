@@ -82,6 +82,8 @@ int create_engine_objects(AppRun *run) {
     if (state->lit == nullptr) return cannot_allocate(run, "lit surface");
     state->pipeline = pipeline_create(run->context);
     if (state->pipeline == nullptr) return cannot_allocate(run, "pipeline");
+    // These repeat the defaults pipeline_create has just set, on purpose: the demo's start-up is
+    // a fixed sequence of engine calls, and these five belong to it.
     pipeline_set_z_mode(state->pipeline, PIPE_Z_COPY | PIPE_ZTEST_ABOVE);
     pipeline_set_aux(state->pipeline, 0);
     pipeline_set_alpha(state->pipeline, PIPE_A_LEVEL, 1.0f);
