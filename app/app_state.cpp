@@ -21,7 +21,7 @@ void app_defaults(AppState *state) {
     state->slopes_on = 1;
     state->terrain_dirty = 1;
     state->relight = 1;
-    state->view_mode = 0;
+    state->view_mode = APP_VIEW_LANDSCAPE;
     state->view_scale = 32;
     state->tilt = 0.0f;
     state->sun_elevation = 0.0f;

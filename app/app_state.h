@@ -13,6 +13,15 @@
 extern "C" {
 #endif
 
+/* The views AppState's view_mode selects, in the order the view button steps through them. */
+typedef enum AppViewMode {
+    APP_VIEW_LANDSCAPE, /* in perspective, or flat from straight above */
+    APP_VIEW_PROFILES,
+    APP_VIEW_HEIGHT_COLOURS,
+    APP_VIEW_INTENSITY_COLOURS,
+    APP_VIEW_MODE_COUNT
+} AppViewMode;
+
 /* Switches and flags hold 0 or 1. Angles are degrees; heights are height units (256 z steps). */
 typedef struct AppState {
     double phase; /* animation phase in radians; the terrain's random balance follows it */
@@ -31,9 +40,9 @@ typedef struct AppState {
     int slopes_on;
     int terrain_dirty; /* regenerate in the coming frame */
     int relight;       /* relight lit in the coming frame */
-    int view_mode;     /* 0 perspective or flat, 1 profiles, 2 height colours, 3 intensities */
-    int view_scale;    /* power of two, 2 to 256, for views 1 and 2 */
-    float tilt;        /* exactly 90 selects the flat view in view mode 0 */
+    int view_mode;     /* an AppViewMode; any other value draws nothing */
+    int view_scale;    /* power of two within its limits, for the profiles and height colours */
+    float tilt;        /* exactly APP_MAX_TILT shows the landscape flat */
     float sun_elevation;
     float shade_floor;
     float water_level; /* the water passes run from 1.0 up */
@@ -43,11 +52,27 @@ typedef struct AppState {
     float terrain_roughness;
 } AppState;
 
-/* Joystick buttons with an action; every press of any button also ends the intro. */
+/* The limits the demo keeps its settings within: the controls hold the view scale and the tilt
+ * to theirs, the option check refuses display and tile sizes outside theirs, and the help text
+ * quotes them. */
+enum {
+    APP_MIN_VIEW_SCALE = 2,
+    APP_MAX_VIEW_SCALE = 256,
+    APP_MIN_DISPLAY_SIZE = 1,
+    APP_MAX_DISPLAY_SIZE = 16384,
+    APP_MIN_TILE_SIZE = 1
+};
+/* The highest tilt, in degrees: the landscape seen from straight above, which the landscape view
+ * draws flat. */
+#define APP_MAX_TILT 90.0f
+
+/* Joystick buttons; every press of any button also ends the intro. The controls act on them,
+ * and the desktop's keys and help text name them. */
 enum {
     APP_BUTTON_ANIMATE = 8,
     APP_BUTTON_QUIT = 9,
     APP_BUTTON_VIEW = 10,
+    APP_BUTTON_END_INTRO = 11, /* no action of its own */
     APP_BUTTON_SCENE = 12,
     APP_BUTTON_SHADOWS = 14,
     APP_BUTTON_SLOPES = 15,

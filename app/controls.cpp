@@ -54,7 +54,7 @@ const std::array<HeldGroup, 6> held_groups{{
     {&AppState::tilt,
      nullptr,
      false,
-     {SDLK_UP, NO_KEY, 15.0f, 90.0f},
+     {SDLK_UP, NO_KEY, 15.0f, APP_MAX_TILT},
      {SDLK_DOWN, NO_KEY, -15.0f, 0.0f}},
     {&AppState::sun_elevation,
      &AppState::relight,
@@ -109,7 +109,7 @@ void app_press_button(AppState *state, int button) {
             state->running = 0;
             break;
         case APP_BUTTON_VIEW:
-            state->view_mode = (state->view_mode + 1) % 4;
+            state->view_mode = (state->view_mode + 1) % APP_VIEW_MODE_COUNT;
             break;
         case APP_BUTTON_SCENE:
             toggle(state->scene_on);
@@ -124,10 +124,10 @@ void app_press_button(AppState *state, int button) {
             state->relight = 1;
             break;
         case APP_BUTTON_SCALE_UP:
-            if (state->view_scale <= 255) state->view_scale *= 2;
+            if (state->view_scale < APP_MAX_VIEW_SCALE) state->view_scale *= 2;
             break;
         case APP_BUTTON_SCALE_DOWN:
-            if (state->view_scale > 2) state->view_scale /= 2;
+            if (state->view_scale > APP_MIN_VIEW_SCALE) state->view_scale /= 2;
             break;
         default:
             break;
@@ -147,19 +147,19 @@ void app_read_input(AppState *state, float dt) {
 void app_end_intro(AppState *state) {
     if (state->intro == 0) return;
     state->intro = 0;
-    state->tilt = 90.0f;
+    state->tilt = APP_MAX_TILT;
     state->sun_elevation = 45.0f;
     state->relight = 1;
 }
 
-// The tilt rises at 10.5 degrees per second up to 90; the sun drifts up at 0.9375 degrees per
-// second and eases towards 45 degrees by a tenth of the remaining distance per second. The
-// intro ends once the sun is above 44.9 degrees.
+// The tilt rises at 10.5 degrees per second up to the flat view; the sun drifts up at 0.9375
+// degrees per second and eases towards 45 degrees by a tenth of the remaining distance per
+// second. The intro ends once the sun is above 44.9 degrees.
 void app_update_camera(AppState *state, float dt) {
     if (state->intro == 0) return;
     const double wide_dt = dt;
     state->tilt = static_cast<float>(static_cast<double>(state->tilt) + wide_dt * 10.5);
-    if (state->tilt > 90.0f) state->tilt = 90.0f;
+    if (state->tilt > APP_MAX_TILT) state->tilt = APP_MAX_TILT;
     const float drift = dt * 0.9375f;
     state->sun_elevation = state->sun_elevation + drift;
     const float remaining = 45.0f - state->sun_elevation;

@@ -82,6 +82,8 @@ int create_engine_objects(AppRun *run) {
     if (state->lit == nullptr) return cannot_allocate(run, "lit surface");
     state->pipeline = pipeline_create(run->context);
     if (state->pipeline == nullptr) return cannot_allocate(run, "pipeline");
+    // These repeat the defaults pipeline_create has just set, on purpose: the demo's start-up is
+    // a fixed sequence of engine calls, and these five belong to it.
     pipeline_set_z_mode(state->pipeline, PIPE_Z_COPY | PIPE_ZTEST_ABOVE);
     pipeline_set_aux(state->pipeline, 0);
     pipeline_set_alpha(state->pipeline, PIPE_A_LEVEL, 1.0f);
@@ -183,20 +185,20 @@ void haze(AppRun *run) {
 void draw_view(AppRun *run) {
     AppState *state = &run->state;
     switch (state->view_mode) {
-        case 0:
-            if (state->tilt == 90.0f) {
+        case APP_VIEW_LANDSCAPE:
+            if (state->tilt == APP_MAX_TILT) {
                 view_flat(state->lit, state->screen);
             } else {
                 view_perspective(state->lit, state->screen, state->tilt);
             }
             break;
-        case 1:
+        case APP_VIEW_PROFILES:
             view_profiles(state->lit, state->screen, state->view_scale);
             break;
-        case 2:
+        case APP_VIEW_HEIGHT_COLOURS:
             view_height_colours(state->lit, state->screen, state->view_scale);
             break;
-        case 3:
+        case APP_VIEW_INTENSITY_COLOURS:
             view_intensity_colours(state->lit, state->screen);
             break;
         default:

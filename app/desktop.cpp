@@ -6,31 +6,80 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
-
-// Any button ends the intro; this one does nothing else.
-constexpr int BUTTON_WITHOUT_ACTION = 11;
 
 struct PressKey {
     SDLKey key;
     const char *name;
     int button;
-    const char *action;
+    const char *action;  // for the help; a %d in it stands for limit
+    int limit;
 };
 
 // None of these keys is a held key of the controls.
 const std::array<PressKey, 9> press_keys{{
-    {SDLK_ESCAPE, "Escape", APP_BUTTON_QUIT, "quit; closing the window quits too"},
-    {SDLK_a, "A", APP_BUTTON_ANIMATE, "landscape animation on / off"},
-    {SDLK_v, "V", APP_BUTTON_VIEW, "next view: landscape, profiles, height colours, light"},
-    {SDLK_s, "S", APP_BUTTON_SCENE, "random scene on / off"},
-    {SDLK_h, "H", APP_BUTTON_SHADOWS, "shadows on / off"},
-    {SDLK_l, "L", APP_BUTTON_SLOPES, "slope shading on / off"},
-    {SDLK_RIGHTBRACKET, "]", APP_BUTTON_SCALE_UP, "double the view scale (up to 256)"},
-    {SDLK_LEFTBRACKET, "[", APP_BUTTON_SCALE_DOWN, "halve the view scale (down to 2)"},
-    {SDLK_SPACE, "Space", BUTTON_WITHOUT_ACTION, "end the intro"},
+    {SDLK_ESCAPE, "Escape", APP_BUTTON_QUIT, "quit; closing the window quits too", 0},
+    {SDLK_a, "A", APP_BUTTON_ANIMATE, "landscape animation on / off", 0},
+    {SDLK_v, "V", APP_BUTTON_VIEW, "next view: landscape, profiles, height colours, light", 0},
+    {SDLK_s, "S", APP_BUTTON_SCENE, "random scene on / off", 0},
+    {SDLK_h, "H", APP_BUTTON_SHADOWS, "shadows on / off", 0},
+    {SDLK_l, "L", APP_BUTTON_SLOPES, "slope shading on / off", 0},
+    {SDLK_RIGHTBRACKET, "]", APP_BUTTON_SCALE_UP, "double the view scale (up to %d)",
+     APP_MAX_VIEW_SCALE},
+    {SDLK_LEFTBRACKET, "[", APP_BUTTON_SCALE_DOWN, "halve the view scale (down to %d)",
+     APP_MIN_VIEW_SCALE},
+    {SDLK_SPACE, "Space", APP_BUTTON_END_INTRO, "end the intro", 0},
 }};
+
+// The handheld's options that take a number, with the range each accepts.
+struct NumberOption {
+    const char *option;
+    const char *name;         // in the message for a value out of range
+    const char *description;  // in the help
+    const char *unit;         // after the range in the help
+    int AppState::*value;
+    int low, high;  // a high of INT32_MAX sets no upper limit
+};
+
+const std::array<NumberOption, 3> number_options{{
+    {"-wN", "display width", "display width", " pixels", &AppState::width, APP_MIN_DISPLAY_SIZE,
+     APP_MAX_DISPLAY_SIZE},
+    {"-hN", "display height", "display height", " pixels", &AppState::height, APP_MIN_DISPLAY_SIZE,
+     APP_MAX_DISPLAY_SIZE},
+    {"-tN", "tile size", "terrain tile size", "", &AppState::tile_size, APP_MIN_TILE_SIZE,
+     INT32_MAX},
+}};
+
+// "1 to 16384", or "1 or more" without an upper limit.
+std::string range_text(const NumberOption &option) {
+    char text[32];
+    if (option.high == INT32_MAX) {
+        snprintf(text, sizeof text, "%d or more", option.low);
+    } else {
+        snprintf(text, sizeof text, "%d to %d", option.low, option.high);
+    }
+    return text;
+}
+
+// Each with its range and its default.
+void print_number_options(FILE *out) {
+    AppState defaults{};
+    app_defaults(&defaults);
+    for (const NumberOption &option : number_options) {
+        fprintf(out, "  %-20s %s, %s%s (default %d)\n", option.option, option.description,
+                range_text(option).c_str(), option.unit, defaults.*option.value);
+    }
+}
+
+void print_press_keys(FILE *out) {
+    for (const PressKey &press : press_keys) {
+        fprintf(out, "  %-8s button %-4d ", press.name, press.button);
+        fprintf(out, press.action, press.limit);
+        fputc('\n', out);
+    }
+}
 
 // The whole text must be a decimal number within [low, high].
 bool parse_number(const char *text, long low, long high, int *out) {
@@ -47,15 +96,6 @@ const char *option_value(const char *arg, const char *name) {
     const size_t length = strlen(name);
     if (strncmp(arg, name, length) != 0 || arg[length] != '=') return nullptr;
     return arg + length + 1;
-}
-
-// accepted names the range for the message.
-bool check_range(const char *what, const char *option, int value, int low, int high,
-                 const char *accepted) {
-    if (value >= low && value <= high) return true;
-    fprintf(stderr, "kelvaron: %s %d is out of range: %s accepts %s.\n", what, value, option,
-            accepted);
-    return false;
 }
 
 }  // namespace
@@ -95,12 +135,15 @@ int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv) {
 }
 
 int app_check_options(const AppState *state) {
-    const char *sizes = "1 to 16384";
-    const bool fits =
-        check_range("display width", "-wN", state->width, 1, APP_MAX_DISPLAY_SIZE, sizes) &&
-        check_range("display height", "-hN", state->height, 1, APP_MAX_DISPLAY_SIZE, sizes) &&
-        check_range("tile size", "-tN", state->tile_size, 1, INT32_MAX, "1 or more");
-    return fits ? 0 : -1;
+    for (const NumberOption &option : number_options) {
+        const int value = state->*option.value;
+        if (value < option.low || value > option.high) {
+            fprintf(stderr, "kelvaron: %s %d is out of range: %s accepts %s.\n", option.name, value,
+                    option.option, range_text(option).c_str());
+            return -1;
+        }
+    }
+    return 0;
 }
 
 void app_print_help(FILE *out) {
@@ -111,34 +154,33 @@ void app_print_help(FILE *out) {
         "A self-running fractal landscape. A number follows its option's letters directly.\n"
         "  -d                   double-buffered display\n"
         "  -f                   full-screen display\n"
-        "  -hw                  hardware display surface (the default)\n"
-        "  -wN                  display width, 1 to 16384 pixels (default 320)\n"
-        "  -hN                  display height, 1 to 16384 pixels (default 240)\n"
-        "  -tN                  terrain tile size, 1 or more (default 64)\n"
-        "  --frames=N           end after N frames\n"
-        "  --dt=MS              advance the frame clock by MS milliseconds per frame, so that\n"
-        "                       runs repeat frame for frame (0 to 60000)\n"
-        "  --screenshot=FILE    save the display as a PNG after the last frame\n"
-        "  --help               show this text\n"
-        "  --version            show the version\n"
-        "\n"
-        "Held keys:\n"
-        "  + / -                terrain roughness up / down\n"
-        "  Page Up / Page Down  terrain amplitude up / down\n"
-        "  Home / End           terrain base height up / down\n"
-        "  Up / Down            view tilt up / down (at 90 degrees the flat view)\n"
-        "  Right / Left         sun elevation up / down\n"
-        "\n"
-        "Pressed keys, each standing for a joystick button:\n",
+        "  -hw                  hardware display surface (the default)\n",
         out);
-    for (const PressKey &press : press_keys) {
-        fprintf(out, "  %-8s button %-4d %s\n", press.name, press.button, press.action);
-    }
-    fputs(
-        "\n"
-        "Joystick 0: any button ends the intro; buttons 8 animation, 9 quit, 10 next view,\n"
-        "12 scene, 14 shadows, 15 slope shading, 16 / 17 view scale up / down.\n",
-        out);
+    print_number_options(out);
+    fprintf(out,
+            "  --frames=N           end after N frames\n"
+            "  --dt=MS              advance the frame clock by MS milliseconds per frame, so that\n"
+            "                       runs repeat frame for frame (0 to %d)\n"
+            "  --screenshot=FILE    save the display as a PNG after the last frame\n"
+            "  --help               show this text\n"
+            "  --version            show the version\n"
+            "\n"
+            "Held keys:\n"
+            "  + / -                terrain roughness up / down\n"
+            "  Page Up / Page Down  terrain amplitude up / down\n"
+            "  Home / End           terrain base height up / down\n"
+            "  Up / Down            view tilt up / down (at %g degrees the flat view)\n"
+            "  Right / Left         sun elevation up / down\n"
+            "\n"
+            "Pressed keys, each standing for a joystick button:\n",
+            APP_MAX_FIXED_DT_MS, static_cast<double>(APP_MAX_TILT));
+    print_press_keys(out);
+    fprintf(out,
+            "\n"
+            "Joystick 0: any button ends the intro; buttons %d animation, %d quit, %d next view,\n"
+            "%d scene, %d shadows, %d slope shading, %d / %d view scale up / down.\n",
+            APP_BUTTON_ANIMATE, APP_BUTTON_QUIT, APP_BUTTON_VIEW, APP_BUTTON_SCENE,
+            APP_BUTTON_SHADOWS, APP_BUTTON_SLOPES, APP_BUTTON_SCALE_UP, APP_BUTTON_SCALE_DOWN);
 }
 
 void app_print_version(FILE *out) {

@@ -14,7 +14,7 @@
 extern "C" {
 #endif
 
-enum { APP_MAX_DISPLAY_SIZE = 16384, APP_MAX_FIXED_DT_MS = 60000 };
+enum { APP_MAX_FIXED_DT_MS = 60000 };
 
 /* Exit status for option values that cannot be used. */
 enum { APP_STATUS_BAD_OPTION = 2 };
@@ -30,8 +30,8 @@ typedef struct DesktopOptions {
 /* Reads the double-dash options (the last of each wins) and ignores every other argument.
  * Returns 0, or -1 after one line on standard error for a value that cannot be used. */
 int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv);
-/* Display width and height must lie in 1..16384 and the tile size be at least 1. Returns 0,
- * or -1 after one line on standard error naming the option and its range. */
+/* Display width, display height and tile size must lie within their limits. Returns 0, or -1
+ * after one line on standard error naming the first option outside them and its range. */
 int app_check_options(const AppState *state);
 void app_print_help(FILE *out);
 /* One line: the program's name and the project's version. */

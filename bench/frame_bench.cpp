@@ -1,107 +1,116 @@
-// The demo's whole per-frame work, pass by pass, against the memory traffic every frame must do
-// at least once: fill the terrain surface, copy it to the lit surface, write every display byte.
-// Each pass is reported in nanoseconds per surface pixel; the frame as a ratio to that floor,
-// measured in the same run.
+// The demo's own frame, pass by pass through its table app_frame_passes, against the memory
+// traffic every frame must do at least once: fill the terrain surface, copy it to the lit surface,
+// write every display byte. Each pass is reported in nanoseconds per surface pixel; the frame as a
+// ratio to that floor, measured in the same run.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <array>
-#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "compare.h"
-#include "pipeline/pipeline.h"
-#include "shapes/shapes.h"
-#include "terrain/terrain.h"
-#include "views/views.h"
+#include "demo.h"
 
 namespace {
 
-enum Pass { kBuild, kScene, kCopy, kSlopes, kShadows, kHaze, kView, kPasses };
-constexpr const char *kPassNames[kPasses] = {"build",   "scene", "copy", "slopes",
-                                             "shadows", "haze",  "view"};
+// app_start, with the echoes of the options sent to /dev/null: they would land in the middle of
+// the benchmark's own output.
+int start_quietly(AppRun *run, std::vector<std::string> args) {
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    const int status = app_start(run, static_cast<int>(args.size()), argv.data());
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    return status;
+}
 
-struct Frame {
-    int w, h;
-    RenderContext *context = context_create();
-    Surface *terrain, *lit;
-    Pipeline *pipeline;
-    SDL_Surface *display;
+// The demo on a w x h display, the camera held at the given tilt and sun elevation and the frame
+// clock standing still (--dt=0). The haze then keeps its start value, and as its fade marks the
+// terrain for regeneration even at a dt of 0, every frame regenerates, relights and draws the
+// landscape, as in the demo's first seconds. SDL's dummy display makes the flip free wherever the
+// benchmark runs, so the figures are the demo's own work.
+struct Demo {
+    AppRun run;
+    bool started;
 
-    Frame(int width, int height) : w(width), h(height) {
-        terrain = surface_create(context, w + 1, h + 1);
-        lit = surface_create(context, w + 1, h + 1);
-        pipeline = pipeline_create(context);
-        display = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xff0000, 0xff00, 0xff, 0);
+    Demo(int w, int h, float tilt, float sun) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        started = start_quietly(&run, {"kelvaron", "-w" + std::to_string(w),
+                                       "-h" + std::to_string(h), "--dt=0"}) == APP_STARTED;
+        if (!started) return;
+        app_end_intro(&run.state);
+        run.state.tilt = tilt;
+        run.state.sun_elevation = sun;
     }
-    ~Frame() {
-        SDL_FreeSurface(display);
-        surface_release(lit);
-        surface_release(terrain);
-        pipeline_release(pipeline);
-        context_release(context);
+    ~Demo() {
+        if (started) app_release(&run);
     }
-    size_t surface_bytes() const { return sizeof(Pixel) * size_t(w + 1) * size_t(h + 1); }
+    Demo(const Demo &) = delete;
+    Demo &operator=(const Demo &) = delete;
+
+    double surface_pixels() const { return double(run.state.lit->w) * run.state.lit->h; }
+    size_t surface_bytes() const { return sizeof(Pixel) * size_t(surface_pixels()); }
+    size_t display_bytes() const {
+        return size_t(run.state.screen->pitch) * size_t(run.state.screen->h);
+    }
 };
 
-// One frame as the demo runs it in its first seconds: the haze is fading, so the terrain is
-// regenerated and relit every frame. Each pass adds its processor time to its slot.
-void run_frame(Frame &f, float tilt, float sun, float haze, std::array<double, kPasses> &ns) {
+// One frame as app_frame runs it; each pass adds its processor time to its slot.
+void run_frame(Demo &demo, std::vector<double> &ns) {
     double t = thread_ns();
-    auto lap = [&](Pass pass) {
+    for (int k = 0; k < app_frame_pass_count; ++k) {
+        app_frame_passes[k].run(&demo.run);
         const double now = thread_ns();
-        ns[pass] += now - t;
+        ns[k] += now - t;
         t = now;
-    };
-    context_reseed(f.context, static_cast<float>(std::sin(0.8) * 0.5 + 0.5));
-    terrain_build(f.terrain, 60.0f, 220.0f, 0.42f, 64);
-    lap(kBuild);
-    draw_random_scene(f.pipeline, f.terrain, 30);
-    lap(kScene);
-    surface_copy(CHAN_ALL, f.terrain, nullptr, f.lit, 0, 0);
-    lap(kCopy);
-    shade_slopes(f.lit, sun, 0.3f);
-    lap(kSlopes);
-    cast_shadows(f.lit, sun);
-    lap(kShadows);
-    apply_haze(f.lit, sun, haze);
-    lap(kHaze);
-    view_perspective(f.lit, f.display, tilt);
-    lap(kView);
+    }
 }
 
 // The traffic no frame can avoid, in the same sizes.
-void run_floor(Frame &f, std::vector<char> &terrain, std::vector<char> &lit) {
-    std::memset(terrain.data(), 1, f.surface_bytes());
-    std::memcpy(lit.data(), terrain.data(), f.surface_bytes());
-    std::memset(f.display->pixels, 2, size_t(f.display->pitch) * size_t(f.h));
+void run_floor(Demo &demo, std::vector<char> &terrain, std::vector<char> &lit) {
+    std::memset(terrain.data(), 1, demo.surface_bytes());
+    std::memcpy(lit.data(), terrain.data(), demo.surface_bytes());
+    std::memset(demo.run.state.screen->pixels, 2, demo.display_bytes());
     benchmark::ClobberMemory();
 }
 
 void BM_Frame(benchmark::State &state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const float tilt = static_cast<float>(state.range(2)), sun = static_cast<float>(state.range(3));
-    Frame f(w, h);
-    std::vector<char> floor_terrain(f.surface_bytes()), floor_lit(f.surface_bytes());
-    std::array<double, kPasses> ns{};
-    double floor_ns = 0;
-    float haze = 140.0f;
-    run_frame(f, tilt, sun, haze, ns);  // first touch of every page, untimed
-    run_floor(f, floor_terrain, floor_lit);
-    ns = {};
-    for (auto _ : state) {
-        run_frame(f, tilt, sun, haze, ns);
-        const double t0 = thread_ns();
-        run_floor(f, floor_terrain, floor_lit);
-        floor_ns += thread_ns() - t0;
-        haze = haze > 1.0f ? haze - 0.5f : 140.0f;  // fading, never 0
+    Demo demo(w, h, tilt, sun);
+    if (!demo.started) {
+        state.SkipWithError("the demo did not start");
+        return;
     }
-    const double pixels = static_cast<double>(state.iterations()) * (w + 1) * (h + 1);
+    std::vector<char> floor_terrain(demo.surface_bytes()), floor_lit(demo.surface_bytes());
+    std::vector<double> ns(app_frame_pass_count);
+    double floor_ns = 0;
+    run_frame(demo, ns);  // first touch of every page, untimed
+    run_floor(demo, floor_terrain, floor_lit);
+    ns.assign(ns.size(), 0.0);
+    for (auto _ : state) {
+        run_frame(demo, ns);
+        const double t0 = thread_ns();
+        run_floor(demo, floor_terrain, floor_lit);
+        floor_ns += thread_ns() - t0;
+    }
+    const double pixels = static_cast<double>(state.iterations()) * demo.surface_pixels();
     double frame_ns = 0;
-    for (int p = 0; p < kPasses; ++p) {
-        state.counters[kPassNames[p]] = ns[p] / pixels;
-        frame_ns += ns[p];
+    for (int k = 0; k < app_frame_pass_count; ++k) {
+        state.counters[app_frame_passes[k].name] = ns[k] / pixels;
+        frame_ns += ns[k];
     }
     state.counters["frame_ns_per_px"] = frame_ns / pixels;
     state.counters["floor_ns_per_px"] = floor_ns / pixels;

@@ -1,6 +1,7 @@
 // What the fuzz targets share: reading engine arguments from the fuzzer's bytes, a failed-check
 // abort the fuzzer reports as a crash, and a Surface framed by sentinel pixels so that a write
-// outside it is caught even where the sanitizers see valid memory.
+// outside it is caught even where the sanitizers see valid memory. The framing Surface is the
+// tests' own (tests/support), which needs nothing but the engine.
 #ifndef KELVARON_FUZZ_SUPPORT_H
 #define KELVARON_FUZZ_SUPPORT_H
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../tests/support/test_surface.h"
 #include "pixels/surface.h"
 
 namespace fuzz {
@@ -64,47 +66,39 @@ inline void fill_from(FuzzedDataProvider &in, Surface *s) {
 }
 
 // A w x h view into a Surface one pixel larger on every side, whose border holds a sentinel
-// that no pass may change. Owns its context, parent and view.
+// that no pass may change. Owns the framing Surface, with its context, and the view.
 class FramedSurface {
    public:
-    FramedSurface(int w, int h) {
-        context_ = context_create();
-        FUZZ_CHECK(context_ != nullptr);
-        parent_ = surface_create(context_, w + 2, h + 2);
-        FUZZ_CHECK(parent_ != nullptr);
-        surface_fill(CHAN_ALL, parent_, nullptr, &kSentinel);
+    FramedSurface(int w, int h) : frame_(w + 2, h + 2) {
+        FUZZ_CHECK(frame_.get() != nullptr);
+        frame_.fill(kSentinel);
         const Rect inside = {1, 1, w, h};
-        view_ = surface_create_view(parent_, &inside);
+        view_ = surface_create_view(frame_.get(), &inside);
         FUZZ_CHECK(view_ != nullptr);
     }
     ~FramedSurface() {
         FUZZ_CHECK(frame_intact());
         surface_release(view_);
-        surface_release(parent_);
-        context_release(context_);
     }
     FramedSurface(const FramedSurface &) = delete;
     FramedSurface &operator=(const FramedSurface &) = delete;
 
     Surface *get() const { return view_; }
-    RenderContext *context() const { return context_; }
+    RenderContext *context() const { return frame_.context; }
 
    private:
     static constexpr Pixel kSentinel = {0x5a, 0xa5, 0x3c, 0xc3, 0x1234, 0x4321};
 
     bool frame_intact() const {
-        for (int y = 0; y < parent_->h; ++y)
-            for (int x = 0; x < parent_->w; ++x) {
-                const bool border = x == 0 || y == 0 || x == parent_->w - 1 || y == parent_->h - 1;
-                if (border &&
-                    std::memcmp(surface_pixel(parent_, x, y), &kSentinel, sizeof kSentinel) != 0)
-                    return false;
+        for (int y = 0; y < frame_.h(); ++y)
+            for (int x = 0; x < frame_.w(); ++x) {
+                const bool border = x == 0 || y == 0 || x == frame_.w() - 1 || y == frame_.h() - 1;
+                if (border && frame_.at(x, y) != kSentinel) return false;
             }
         return true;
     }
 
-    RenderContext *context_ = nullptr;
-    Surface *parent_ = nullptr;
+    TestSurface frame_;
     Surface *view_ = nullptr;
 };
 

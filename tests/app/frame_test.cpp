@@ -161,10 +161,13 @@ struct ViewCase {
 
 TEST_F(DemoFrames, EachViewModeDrawsItsView) {
     const ViewCase cases[] = {
-        {0, 90.0f, [](Surface *lit, SDL_Surface *d, int) { view_flat(lit, d); }},
-        {1, 30.0f, [](Surface *lit, SDL_Surface *d, int n) { view_profiles(lit, d, n); }},
-        {2, 30.0f, [](Surface *lit, SDL_Surface *d, int n) { view_height_colours(lit, d, n); }},
-        {3, 30.0f, [](Surface *lit, SDL_Surface *d, int) { view_intensity_colours(lit, d); }},
+        {APP_VIEW_LANDSCAPE, 90.0f, [](Surface *lit, SDL_Surface *d, int) { view_flat(lit, d); }},
+        {APP_VIEW_PROFILES, 30.0f,
+         [](Surface *lit, SDL_Surface *d, int n) { view_profiles(lit, d, n); }},
+        {APP_VIEW_HEIGHT_COLOURS, 30.0f,
+         [](Surface *lit, SDL_Surface *d, int n) { view_height_colours(lit, d, n); }},
+        {APP_VIEW_INTENSITY_COLOURS, 30.0f,
+         [](Surface *lit, SDL_Surface *d, int) { view_intensity_colours(lit, d); }},
     };
     start();
     for (const ViewCase &c : cases) {
@@ -180,7 +183,7 @@ TEST_F(DemoFrames, EachViewModeDrawsItsView) {
     }
 }
 
-TEST_F(DemoFrames, ModeZeroBelowExactly90DrawsThePerspective) {
+TEST_F(DemoFrames, LandscapeBelowExactly90DrawsThePerspective) {
     start();
     leave_intro(89.99f);
     app_frame(&run);
@@ -190,7 +193,7 @@ TEST_F(DemoFrames, ModeZeroBelowExactly90DrawsThePerspective) {
 
 TEST_F(DemoFrames, UnknownViewModeDrawsNothing) {
     start();
-    run.state.view_mode = 4;
+    run.state.view_mode = APP_VIEW_MODE_COUNT;
     SDL_FillRect(run.state.screen, nullptr, SDL_MapRGB(run.state.screen->format, 1, 2, 3));
     const std::vector<Uint8> before = screen_bytes();
     app_frame(&run);

@@ -1,8 +1,10 @@
-// Defaults, the handheld's command line with its echoes, the desktop options and the checks
-// of option values.
+// Defaults, the handheld's command line with its echoes, the desktop options, the checks of
+// option values and the limits and buttons the help quotes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -194,6 +196,33 @@ TEST(CheckOptions, RejectSizesOutsideTheirRangesWithOneLine) {
         EXPECT_EQ(result, -1);
         EXPECT_NE(error.find(c.option), std::string::npos) << error;
         EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    }
+}
+
+// The help's lines that quote a limit or a button number, as they must read: the numbers are the
+// ones the option check and the controls act on.
+TEST(Help, QuotesTheLimitsAndButtonsTheDemoKeeps) {
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    app_print_help(out);
+    fclose(out);
+    const std::string help(text, size);
+    free(text);
+    for (const char *line : {
+             "\n  -wN                  display width, 1 to 16384 pixels (default 320)\n",
+             "\n  -hN                  display height, 1 to 16384 pixels (default 240)\n",
+             "\n  -tN                  terrain tile size, 1 or more (default 64)\n",
+             "\n                       runs repeat frame for frame (0 to 60000)\n",
+             "\n  Up / Down            view tilt up / down (at 90 degrees the flat view)\n",
+             "\n  ]        button 16   double the view scale (up to 256)\n",
+             "\n  [        button 17   halve the view scale (down to 2)\n",
+             "\n  Space    button 11   end the intro\n",
+             "\nJoystick 0: any button ends the intro; buttons 8 animation, 9 quit, 10 next view,\n"
+             "12 scene, 14 shadows, 15 slope shading, 16 / 17 view scale up / down.\n",
+         }) {
+        EXPECT_NE(help.find(line), std::string::npos) << line << "in\n" << help;
     }
 }
 

@@ -1,5 +1,6 @@
 // The golden-hash suite's shared pieces: a seeded source of test inputs, a 64-bit digest that
-// folds in everything a pass produced, and owned engine objects.
+// folds in everything a pass produced, and owners of the engine objects that are not a test's own
+// Surface (support/test_surface.h).
 //
 // Each pass runs a few hundred seeded cases and folds their results into one digest, compared
 // with a committed value: any change of behaviour in a pass shows up as a changed digest. The
@@ -22,6 +23,8 @@
 #include <type_traits>
 
 #include "pixels/surface.h"
+#include "support/display.h"
+#include "support/test_surface.h"
 
 namespace golden {
 
@@ -149,20 +152,8 @@ struct ContextRelease {
 struct SurfaceRelease {
     void operator()(Surface *s) const { surface_release(s); }
 };
-struct DisplayFree {
-    void operator()(SDL_Surface *d) const { SDL_FreeSurface(d); }
-};
 using ContextPtr = std::unique_ptr<RenderContext, ContextRelease>;
 using SurfacePtr = std::unique_ptr<Surface, SurfaceRelease>;
-using DisplayPtr = std::unique_ptr<SDL_Surface, DisplayFree>;
-
-// A w x h Surface on a context of its own (the Surface holds the only reference).
-inline SurfacePtr make_surface(int w, int h) {
-    RenderContext *context = context_create();
-    SurfacePtr s(surface_create(context, w, h));
-    context_release(context);
-    return s;
-}
 
 // Every channel of every pixel from the inputs.
 inline void randomise(Inputs &in, Surface *s) {

@@ -43,9 +43,8 @@ bool configure(Inputs &in, Pipeline *p, Digest &d) {
 }
 
 TEST(Golden, Pipeline) {
-    ContextPtr context(context_create());
-    const SurfacePtr row(surface_create(context.get(), kRowWidth, 1));
-    Pipeline *p = pipeline_create(context.get());
+    const TestSurface row(kRowWidth, 1);
+    Pipeline *p = pipeline_create(row.context);
     ASSERT_NE(p, nullptr);
     const uint64_t digest = digest_of(0x919e, [&](Inputs &in, Digest &d) {
         if (!configure(in, p, d)) return;
@@ -54,7 +53,7 @@ TEST(Golden, Pipeline) {
         // without an alpha or intensity source read whatever it holds.
         const int n = in.one_in(10) ? in.between(-3, 0) : in.between(1, kRowWidth);
         const int x0 = in.between(0, kRowWidth - std::max(n, 0));
-        RenderContext *c = context.get();
+        RenderContext *c = row.context;
         for (int k = 0; k < c->capacity; ++k) {
             c->span_a[k] = in.pixel();
             c->span_b[k] = in.pixel();

@@ -11,29 +11,27 @@ ChannelMask any_mask(Inputs &in) {
     return in.between(0, 0xff);
 }
 
-// An owning Surface of random pixels and what the pass works on: the Surface itself or, one time
-// in three, a view of a rectangle inside it.
+// A Surface of random pixels and what the pass works on: the Surface itself or, one time in
+// three, a view of a rectangle inside it.
 struct Target {
-    SurfacePtr owner;
+    TestSurface owner;
     SurfacePtr view;
+
+    Target(Inputs &in, int w, int h) : owner(w, h) {
+        randomise(in, owner.get());
+        if (in.one_in(3)) {
+            const int vw = in.between(1, w), vh = in.between(1, h);
+            const Rect inside = {in.between(0, w - vw), in.between(0, h - vh), vw, vh};
+            view.reset(surface_create_view(owner.get(), &inside));
+        }
+    }
     Surface *get() const { return view ? view.get() : owner.get(); }
 };
-
-Target random_target(Inputs &in, int w, int h) {
-    Target t{make_surface(w, h), nullptr};
-    randomise(in, t.owner.get());
-    if (in.one_in(3)) {
-        const int vw = in.between(1, w), vh = in.between(1, h);
-        const Rect inside = {in.between(0, w - vw), in.between(0, h - vh), vw, vh};
-        t.view.reset(surface_create_view(t.owner.get(), &inside));
-    }
-    return t;
-}
 
 TEST(Golden, Fill) {
     const uint64_t digest = digest_of(0xf111, [](Inputs &in, Digest &d) {
         const int w = in.between(1, 40), h = in.between(1, 30);
-        const Target t = random_target(in, w, h);
+        const Target t(in, w, h);
         const ChannelMask mask = any_mask(in);
         const Pixel value = in.pixel();
         if (in.one_in(5)) {
@@ -51,9 +49,9 @@ TEST(Golden, Fill) {
 TEST(Golden, Copy) {
     const uint64_t digest = digest_of(0xc0b1, [](Inputs &in, Digest &d) {
         const int w = in.between(1, 40), h = in.between(1, 30);
-        const Target source = random_target(in, w, h);
+        const Target source(in, w, h);
         const int wider = in.between(0, 6), taller = in.between(0, 6);
-        const Target destination = random_target(in, w + wider, h + taller);
+        const Target destination(in, w + wider, h + taller);
         const Surface *from = source.get();
         Surface *to = destination.get();
         const ChannelMask mask = any_mask(in);

@@ -90,8 +90,8 @@ TEST(Golden, Shapes) {
     for (const ShapeKind &kind : kShapes) {
         const uint64_t digest = digest_of(kind.seed, [&](Inputs &in, Digest &d) {
             const int w = in.between(1, 80), h = in.between(1, 60);
-            const SurfacePtr s = make_surface(w, h);
-            Recorder recorder(s->context, &d, s.get());
+            const TestSurface s(w, h);
+            Recorder recorder(s.context, &d, s.get());
             kind.draw(&recorder.pipeline, s.get(), random_args(in, s.get()));
         });
         expect_golden(kind.name, digest, kind.committed);
@@ -105,12 +105,12 @@ TEST(Golden, RandomScene) {
         const bool small = in.one_in(8);
         const int w = small ? in.between(1, 160) : in.between(139, 200);
         const int h = small ? in.between(1, 160) : in.between(139, 180);
-        const SurfacePtr s = make_surface(w, h);
-        Recorder recorder(s->context, &d, s.get());
-        context_reseed(s->context, in.real(0.0f, 1.0f));
+        const TestSurface s(w, h);
+        Recorder recorder(s.context, &d, s.get());
+        context_reseed(s.context, in.real(0.0f, 1.0f));
         draw_random_scene(&recorder.pipeline, s.get(), in.between(-2, 36));
-        d.add(s->context->lcg_state);
-        d.add(s->context->pm_state);
+        d.add(s.context->lcg_state);
+        d.add(s.context->pm_state);
     });
     expect_golden("random scene", digest, 0x7184c2d6a4d482dc);
 }

@@ -17,9 +17,9 @@ float elevation(Inputs &in) {
 TEST(Golden, Terrain) {
     const uint64_t digest = digest_of(0x7e22a, [](Inputs &in, Digest &d) {
         const int w = in.between(1, 90), h = in.between(1, 90);
-        const SurfacePtr s = make_surface(w, h);
+        const TestSurface s(w, h);
         randomise(in, s.get());  // the build must overwrite all of it
-        context_reseed(s->context, in.real(0.0f, 1.0f));
+        context_reseed(s.context, in.real(0.0f, 1.0f));
         // Tile sizes from 1 to beyond the surface, one in ten below 1 (built as 1); parameters
         // in the demo's ranges, one in sixteen far outside them.
         const int tile = in.one_in(10) ? in.between(-3, 0) : in.between(1, 130);
@@ -28,8 +28,8 @@ TEST(Golden, Terrain) {
         const float roughness = in.real_or_extreme(0.0f, 2.0f);
         terrain_build(s.get(), base, amplitude, roughness, tile);
         d.surface(s.get());
-        d.add(s->context->lcg_state);
-        d.add(s->context->pm_state);
+        d.add(s.context->lcg_state);
+        d.add(s.context->pm_state);
     });
     expect_golden("terrain", digest, 0xe4bce449e67405cd);
 }
@@ -90,7 +90,7 @@ TEST(Golden, LightingWaterAndHaze) {
     for (const Pass &pass : kPasses) {
         const uint64_t digest = digest_of(pass.seed, [&](Inputs &in, Digest &d) {
             const int w = in.between(1, 60), h = in.between(1, 60);
-            const SurfacePtr s = make_surface(w, h);
+            const TestSurface s(w, h);
             randomise(in, s.get());
             rolling_heights(in, s.get());
             pass.run(in, s.get());

@@ -21,9 +21,9 @@ constexpr Format kFormats[] = {
 
 // A display of one of the formats, every byte set from the inputs so that bytes a view leaves
 // alone (and the blends it makes with what was there) show in the digest.
-DisplayPtr random_display(Inputs &in, int w, int h) {
+Display random_display(Inputs &in, int w, int h) {
     const Format &f = kFormats[in.bits() % std::size(kFormats)];
-    DisplayPtr d(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f.depth, f.rmask, f.gmask, f.bmask, 0));
+    Display d(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f.depth, f.rmask, f.gmask, f.bmask, 0));
     if (d) {
         auto *bytes = static_cast<uint8_t *>(d->pixels);
         for (int k = 0; k < d->h * d->pitch; ++k) bytes[k] = static_cast<uint8_t>(in.bits());
@@ -71,10 +71,10 @@ TEST(Golden, Views) {
             // are one larger; heights over rolling ground so the perspective view has hills.
             const int w = in.between(1, 64), h = in.between(1, 48);
             const int wider = in.between(0, 2), taller = in.between(0, 2);
-            const SurfacePtr s = make_surface(w + wider, h + taller);
+            const TestSurface s(w + wider, h + taller);
             randomise(in, s.get());
             if (in.one_in(2)) rolling_heights(in, s.get());
-            const DisplayPtr display = random_display(in, w, h);
+            const Display display = random_display(in, w, h);
             ASSERT_NE(display, nullptr);
             view.draw(in, s.get(), display.get());
             d.display(display.get());

@@ -6,12 +6,9 @@
 #include <random>
 
 #include "pixels/surface.h"
+#include "support/pixel.h"
 
 namespace {
-
-bool same(const Pixel &a, const Pixel &b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // The rule as written: every selected channel from the value, one channel at a time.
 void take_channels(Pixel &to, const Pixel &from, int mask) {
@@ -68,7 +65,7 @@ TEST_F(FillCopy, FillMatchesThePerChannelRuleForEveryMask) {
                                         x < clipped.x + clipped.w && y >= clipped.y &&
                                         y < clipped.y + clipped.h;
                     if (inside) take_channels(expect, value, mask);
-                    ASSERT_TRUE(same(*surface_pixel(a, x, y), expect))
+                    ASSERT_EQ(*surface_pixel(a, x, y), expect)
                         << "mask " << mask << " at " << x << "," << y;
                 }
             if (trial > 0) {  // the caller's rect holds the clipped one
@@ -119,7 +116,7 @@ TEST_F(FillCopy, HighMaskBitsAreIgnored) {
     surface_fill(0x40, a, nullptr, &value);
     EXPECT_EQ(std::memcmp(a->pixels, b->pixels, sizeof(Pixel) * 37 * 23), 0);
     surface_fill(0x7f, a, nullptr, &value);
-    EXPECT_TRUE(same(*surface_pixel(a, 5, 5), value));
+    EXPECT_EQ(*surface_pixel(a, 5, 5), value);
 }
 
 TEST_F(FillCopy, WholeCopyAndHeightCopy) {
@@ -137,8 +134,7 @@ TEST_F(FillCopy, ClippedSourceLandsAtTheUnmovedDestination) {
     surface_copy(CHAN_ALL, a, &r, dest, 0, 0);
     EXPECT_EQ(r.x, 0);
     EXPECT_EQ(r.w, 20);
-    for (int x = 0; x < 20; ++x)
-        EXPECT_TRUE(same(*surface_pixel(dest, x, 2), *surface_pixel(a, x, 2)));
+    for (int x = 0; x < 20; ++x) EXPECT_EQ(*surface_pixel(dest, x, 2), *surface_pixel(a, x, 2));
     EXPECT_EQ(surface_pixel(dest, 20, 2)->z, 0);
     surface_release(dest);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shapes/shapes.h"
+#include "support/pixel.h"
 
 struct RecordedRun {
     int x0;
@@ -18,10 +19,6 @@ struct RecordedRun {
 
     bool operator==(const RecordedRun &) const = default;
 };
-
-inline bool operator==(const Pixel &a, const Pixel &b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.i == b.i && a.z == b.z;
-}
 
 class ShapeTest : public ::testing::Test {
    protected:

@@ -1,5 +1,5 @@
-// Shared pieces of the view tests: software display surfaces of the supported formats, owned
-// engine Surfaces, and reading back what a view wrote.
+// Shared pieces of the view tests: software display surfaces of the supported formats and reading
+// back what a view wrote.
 #ifndef KELVARON_TESTS_VIEW_FIXTURE_H
 #define KELVARON_TESTS_VIEW_FIXTURE_H
 
@@ -8,13 +8,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "pixels/surface.h"
+#include "support/display.h"
+#include "support/test_surface.h"
 #include "views/views.h"
 
 namespace view_test {
@@ -49,11 +49,6 @@ inline const Format kFormats[] = {
 inline std::string format_name(const testing::TestParamInfo<Format> &info) {
     return info.param.name;
 }
-
-struct SdlSurfaceDeleter {
-    void operator()(SDL_Surface *s) const { SDL_FreeSurface(s); }
-};
-using Display = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
 
 // A software display whose every byte, padding included, holds a pattern that no view writes
 // by chance in all places, so untouched bytes can be told apart.
@@ -114,30 +109,8 @@ inline void expect_display(const SDL_Surface *display, const std::vector<uint8_t
     }
 }
 
-// An engine Surface on its own context, released with it.
-class OwnedSurface {
-   public:
-    OwnedSurface(int w, int h) : context_(context_create()) {
-        surface_ = surface_create(context_, w, h);
-        context_release(context_);
-    }
-    ~OwnedSurface() { surface_release(surface_); }
-    OwnedSurface(const OwnedSurface &) = delete;
-    OwnedSurface &operator=(const OwnedSurface &) = delete;
-
-    Surface *get() const { return surface_; }
-    Pixel &at(int x, int y) const { return *surface_pixel(surface_, x, y); }
-
-    // Sets every Pixel from fn (x, y).
-    void fill(const std::function<Pixel(int, int)> &fn) const {
-        for (int y = 0; y < surface_->h; ++y)
-            for (int x = 0; x < surface_->w; ++x) at(x, y) = fn(x, y);
-    }
-
-   private:
-    RenderContext *context_;
-    Surface *surface_ = nullptr;
-};
+// The view tests' name for a test's own Surface.
+using OwnedSurface = TestSurface;
 
 inline Pixel pixel(uint8_t r, uint8_t g, uint8_t b, uint16_t i, uint16_t z) {
     return Pixel{r, g, b, 0, i, z};
