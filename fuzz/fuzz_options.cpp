@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(parsed == 0 || parsed == -1);
     FUZZ_CHECK((state.video_flags & ~(SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN)) == 0);
     if (checked == 0) {
-        FUZZ_CHECK(state.width >= 1 && state.width <= APP_MAX_DISPLAY_SIZE);
-        FUZZ_CHECK(state.height >= 1 && state.height <= APP_MAX_DISPLAY_SIZE);
-        FUZZ_CHECK(state.tile_size >= 1);
+        FUZZ_CHECK(state.width >= APP_MIN_DISPLAY_SIZE && state.width <= APP_MAX_DISPLAY_SIZE);
+        FUZZ_CHECK(state.height >= APP_MIN_DISPLAY_SIZE && state.height <= APP_MAX_DISPLAY_SIZE);
+        FUZZ_CHECK(state.tile_size >= APP_MIN_TILE_SIZE);
     } else {
         FUZZ_CHECK(checked == -1);
     }
