@@ -16,7 +16,7 @@ import { inflateSync } from 'node:zlib';
 
 import { serve } from './serve.mjs';
 
-const PAGE_SECONDS = 300;  // a run that takes longer has hung
+const PAGE_SECONDS = 120;  // a run that takes longer has hung
 
 // --- PNG: the 8-bit RGB, non-interlaced images libpng's simplified writer makes ---
 
@@ -235,8 +235,10 @@ async function checkQuit(tab, query, how) {
   return null;
 }
 
+const checks = { picture: checkPicture, refusal: checkRefusal, quit: checkQuit };
 const [dir, ...cases] = process.argv.slice(2);
-if (!dir || cases.length === 0 || cases.length % 3 !== 0) {
+if (!dir || cases.length === 0 || cases.length % 3 !== 0 ||
+    cases.some((kind, k) => k % 3 === 0 && !Object.hasOwn(checks, kind))) {
   console.error('usage: node web/check.mjs DIR (picture QUERY EXPECTED.png | ' +
                 'refusal QUERY EXPECTED.txt | quit QUERY Escape|button)...');
   process.exit(2);
@@ -248,8 +250,7 @@ try {
   for (let k = 0; k < cases.length; k += 3) {
     const [kind, query, expected] = cases.slice(k, k + 3);
     const tab = await browser.open(`${address}index.html?${query}`);
-    const check = { picture: checkPicture, refusal: checkRefusal, quit: checkQuit }[kind];
-    const failure = await check(tab, query, expected).catch((error) => error.message);
+    const failure = await checks[kind](tab, query, expected).catch((error) => error.message);
     if (failure) {
       console.log(`${query}: FAILED: ${failure}`);
       failures++;
