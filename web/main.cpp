@@ -1,6 +1,7 @@
-// The demo's entry point in a web page (built by Emscripten, see web/): the same start-up, frames
-// and shut-down as main.cpp, with the browser's animation frames in place of the loop. The page
-// turns its query into the command line, so the options keep their rules and messages.
+// The demo's entry point in a web page (built by Emscripten): the same start-up, frames and
+// shut-down as app/main.cpp, with the browser's animation frames in place of the loop. The page
+// (index.html) turns its query into the command line, so the options keep their rules and
+// messages.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -11,7 +12,7 @@ namespace {
 
 AppRun run;
 
-// The page's side (web/index.html): the frame count after each frame, and the status the demo
+// The page's side (index.html): the frame count after each frame, and the status the demo
 // ended with (APP_STARTED never).
 EM_JS(void, page_frame_drawn, (int frame_count), { Module.frameDrawn(frame_count); });
 EM_JS(void, page_demo_ended, (int status), { Module.demoEnded(status); });
