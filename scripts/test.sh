@@ -3,12 +3,14 @@
 # only (no x86-64 fast path compiled in), and under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every build with warnings as errors; then installs the engine as a
 # user would and builds and runs the examples against it (scripts/package-test.sh), renders the
-# API reference (scripts/docs.sh, which fails on an undocumented public name); then for the
-# handheld class (32-bit ARM, soft-float, scripts/cross.sh armel) under qemu; then runs every fuzz
-# target for a bounded time (scripts/fuzz.sh; KELVARON_FUZZ_SECONDS per target, default 20). In CI
-# (CI=true) or with KELVARON_ALL_TARGETS=1 it also builds and tests for armhf and arm64; in CI or
-# with KELVARON_BOTH_SDL=1 it then builds and tests once more against Debian's other SDL 1.2
-# development package (see test_with_other_sdl). Fails when any test or fuzz target fails.
+# API reference (scripts/docs.sh, which fails on an undocumented public name); then builds the web
+# page and checks it against the native demo in headless Chromium (scripts/web-test.sh); then
+# for the handheld class (32-bit ARM, soft-float, scripts/cross.sh armel) under qemu; then runs
+# every fuzz target for a bounded time (scripts/fuzz.sh; KELVARON_FUZZ_SECONDS per target,
+# default 20). In CI (CI=true) or with KELVARON_ALL_TARGETS=1 it also builds and tests for armhf
+# and arm64; in CI or with KELVARON_BOTH_SDL=1 it then builds and tests once more against
+# Debian's other SDL 1.2 development package (see test_with_other_sdl). Fails when any test or
+# fuzz target fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -92,6 +94,9 @@ bash scripts/package-test.sh
 
 stage "API reference"
 bash scripts/docs.sh
+
+stage "web page in a browser"
+bash scripts/web-test.sh
 
 targets=(armel)
 if [ "${CI:-}" = true ] || [ "${KELVARON_ALL_TARGETS:-0}" = 1 ]; then targets+=(armhf arm64); fi

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The demo as a web page, built with Debian's Emscripten (installed if missing) into build/web:
+# index.html, kelvaron.js and kelvaron.wasm, to be served over HTTP.
+#   bash scripts/web.sh               build the page
+#   bash scripts/web.sh serve [PORT]  build it, then serve build/web on 127.0.0.1 (default port
+#                                     8080) until Ctrl-C; prints the address to open
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-build}
+port=${2:-8080}
+case "$what" in
+  build | serve) ;;
+  *) echo "usage: bash scripts/web.sh [serve [PORT]]" >&2; exit 2 ;;
+esac
+
+bash scripts/install-deps.sh emscripten
+# Debian's Emscripten finds its JavaScript modules there.
+export NODE_PATH=/usr/share/nodejs
+emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release -DKELVARON_WERROR=ON >/dev/null
+cmake --build build/web-build -j "$(nproc)"
+rm -rf build/web
+mkdir -p build/web
+cp web/index.html build/web-build/web/kelvaron.js build/web-build/web/kelvaron.wasm build/web/
+echo "The page: $PWD/build/web (bash scripts/web.sh serve serves it)"
+
+if [ "$what" = serve ]; then
+  exec node web/serve.mjs build/web "$port"
+fi
