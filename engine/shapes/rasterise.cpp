@@ -1,6 +1,8 @@
-// Shape rasterisers. A shape never writes the surface itself: it builds every row it covers as a
-// run of source pixels in the context's span_a (colour from the colour source, z from the shape's
-// height profile) and hands the run to the pipeline, which combines it with the surface row.
+// Shape rasterisers. A shape builds every row it covers as a run of source pixels in the context's
+// span_a (colour from the colour source, z from the shape's height profile) and hands the run to
+// the pipeline, which combines it with the surface row. Through the chain pipeline_create builds,
+// at full alpha, boxes and shapes on the pixel grid apply that chain's rule to the surface
+// themselves, pixel by pixel, with the same result and no second pass over the run.
 //
 // The pixel at column x, row y stands at the point (x, y). Row and column numbers are walked as
 // float counters next to the int ones, and every float step is single precision in the order
@@ -128,7 +130,6 @@ struct FloatDivision {
     KELVARON_INLINE float operator()(float v) const { return v / radius; }
 };
 
-#if !KELVARON_X86
 // Round shapes on the pixel grid: centre and radius whole numbers (the random scene's always are),
 // small enough that every float step of the row walker below is exact but its square roots, and
 // far enough from the int limits. Then a row's chord and a pixel's squared distance follow in
@@ -263,7 +264,6 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
         if (!direct) run_row(pipeline, surface, columns.begin, y, n);
     }
 }
-#endif
 
 // The row walker of every round shape: each row's run spans the circle's chord on that row, and
 // height(dist2) gives a pixel's z from its squared distance to the centre. Only the profile
@@ -271,10 +271,8 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
 template <typename Profile>
 KELVARON_INLINE void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
                                 const Pixel &colour, Profile profile) {
-#if !KELVARON_X86
     GridCircle circle;
     if (on_grid(cx, cy, r, circle)) return draw_on_grid(pipeline, surface, circle, colour, profile);
-#endif
     const auto height = [&](float dist2)
                             KELVARON_INLINE_LAMBDA { return profile(dist2, FloatDivision{r}); };
     Pixel *run = surface->context->span_a;
