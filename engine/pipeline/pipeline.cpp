@@ -21,16 +21,22 @@ constexpr SpanStage kAlphaWrites[16] = {nullptr, stage_aw_set, stage_aw_add, sta
 constexpr SpanStage kIntensityWrites[16] = {nullptr,      stage_iw_set, stage_iw_add,
                                             stage_iw_sub, stage_iw_mul, stage_iw_blend};
 
-constexpr uint32_t kAuxField = 0xf0;
-constexpr uint32_t kBlendField = PIPE_BLEND_R | PIPE_BLEND_G | PIPE_BLEND_B;
+// A field's value as an index in its field.
+constexpr uint32_t field_index(uint32_t mode, uint32_t mask, int shift) {
+    return (mode & mask) >> shift;
+}
 
 void append(Pipeline *pipeline, SpanStage stage) {
     if (stage) pipeline->stages[pipeline->stage_count++] = stage;
 }
 
-int set_field(Pipeline *pipeline, uint32_t field, uint32_t value) {
+void take_fields(Pipeline *pipeline, uint32_t fields, uint32_t value) {
+    pipeline->mode = (pipeline->mode & ~fields) | (value & fields);
+}
+
+int set_fields(Pipeline *pipeline, uint32_t fields, uint32_t value) {
     if (pipeline == nullptr) return -1;
-    pipeline->mode = (pipeline->mode & ~field) | (value & field);
+    take_fields(pipeline, fields, value);
     return pipeline_rebuild(pipeline);
 }
 
@@ -64,9 +70,9 @@ int pipeline_rebuild(Pipeline *pipeline) {
     pipeline->stage_count = 0;
     pipeline->cursor = pipeline->context->span_b;
 
-    append(pipeline, kHeightOps[mode & 0x3]);
-    append(pipeline, kHeightTests[(mode >> 2) & 0x3]);
-    if (mode & kAuxField) {
+    append(pipeline, kHeightOps[field_index(mode, PIPE_Z_OP_MASK, PIPE_Z_OP_SHIFT)]);
+    append(pipeline, kHeightTests[field_index(mode, PIPE_ZTEST_MASK, PIPE_ZTEST_SHIFT)]);
+    if (mode & PIPE_AUX_MASK) {
         // No stages exist for the auxiliary field. The chain stays as far as it was built, and
         // a terminator past its end means a run of it writes no destination pixel instead of
         // calling through whatever an earlier chain left there.
@@ -74,40 +80,41 @@ int pipeline_rebuild(Pipeline *pipeline) {
         return -1;
     }
     append(pipeline, stage_rgb_copy);
-    append(pipeline, kAlphaSources[(mode >> 8) & 0x3]);
-    append(pipeline, kIntensitySources[(mode >> 10) & 0x3]);
-    const uint32_t blend = mode & kBlendField;
-    if (blend) append(pipeline, blend == kBlendField ? stage_blend_rgb : stage_blend_channels);
-    append(pipeline, kAlphaWrites[(mode >> 16) & 0xf]);
-    append(pipeline, kIntensityWrites[(mode >> 20) & 0xf]);
+    append(pipeline, kAlphaSources[field_index(mode, PIPE_A_MASK, PIPE_A_SHIFT)]);
+    append(pipeline, kIntensitySources[field_index(mode, PIPE_I_MASK, PIPE_I_SHIFT)]);
+    const uint32_t blend = mode & PIPE_BLEND_MASK;
+    if (blend) append(pipeline, blend == PIPE_BLEND_MASK ? stage_blend_rgb : stage_blend_channels);
+    append(pipeline, kAlphaWrites[field_index(mode, PIPE_AW_MASK, PIPE_AW_SHIFT)]);
+    append(pipeline, kIntensityWrites[field_index(mode, PIPE_IW_MASK, PIPE_IW_SHIFT)]);
     append(pipeline, (mode & PIPE_Z_WRITE) ? stage_z_write : stage_end);
     return 0;
 }
 
 int pipeline_set_z_mode(Pipeline *pipeline, uint32_t mode) {
-    return set_field(pipeline, 0xf, mode);
+    return set_fields(pipeline, PIPE_Z_OP_MASK | PIPE_ZTEST_MASK, mode);
 }
 
 int pipeline_set_aux(Pipeline *pipeline, uint32_t bits) {
-    return set_field(pipeline, kAuxField, bits);
+    return set_fields(pipeline, PIPE_AUX_MASK, bits);
 }
 
 int pipeline_set_alpha(Pipeline *pipeline, uint32_t mode, float level) {
     if (pipeline == nullptr) return -1;
-    pipeline->mode = (pipeline->mode & ~0x300u) | (mode & 0x300u);
+    take_fields(pipeline, PIPE_A_MASK, mode);
     pipeline->alpha_level = kelvaron::trunc_to_int(static_cast<double>(level) * 255.0);
     return pipeline_rebuild(pipeline);
 }
 
 int pipeline_set_intensity(Pipeline *pipeline, uint32_t mode, float level) {
     if (pipeline == nullptr) return -1;
-    pipeline->mode = (pipeline->mode & ~0xc00u) | (mode & 0xc00u);
+    take_fields(pipeline, PIPE_I_MASK, mode);
     pipeline->intensity_level = kelvaron::trunc_to_int(static_cast<double>(level) * 256.0);
     return pipeline_rebuild(pipeline);
 }
 
 int pipeline_set_flags(Pipeline *pipeline, uint32_t flags) {
-    return set_field(pipeline, 0x1ff7000, flags);
+    return set_fields(pipeline, PIPE_BLEND_MASK | PIPE_AW_MASK | PIPE_IW_MASK | PIPE_Z_WRITE_MASK,
+                      flags);
 }
 
 // A run (k = 0) always works in the context's current working span, however the spans have moved

@@ -10,6 +10,43 @@ struct Pipelines : PipelineTest {
     std::vector<SpanStage> chain() const { return {p->stages, p->stages + p->stage_count}; }
 };
 
+// Programs compiled against the header hold these numbers, so they never change.
+TEST(ModeWord, LayoutIsFixed) {
+#define PINNED(name, number) \
+    { #name, name, number }
+    const struct {
+        const char *name;
+        uint32_t constant, number;
+    } constants[] = {
+        // clang-format off
+        PINNED(PIPE_Z_OP_SHIFT, 0), PINNED(PIPE_Z_OP_MASK, 0x3),
+            PINNED(PIPE_Z_COPY, 0x0), PINNED(PIPE_Z_ADD, 0x1), PINNED(PIPE_Z_SUB, 0x2),
+            PINNED(PIPE_Z_MUL, 0x3),
+        PINNED(PIPE_ZTEST_SHIFT, 2), PINNED(PIPE_ZTEST_MASK, 0xc),
+            PINNED(PIPE_ZTEST_ABOVE, 0x4), PINNED(PIPE_ZTEST_BELOW, 0x8),
+        PINNED(PIPE_AUX_SHIFT, 4), PINNED(PIPE_AUX_MASK, 0xf0),
+        PINNED(PIPE_A_SHIFT, 8), PINNED(PIPE_A_MASK, 0x300),
+            PINNED(PIPE_A_LEVEL, 0x000), PINNED(PIPE_A_SOURCE, 0x100), PINNED(PIPE_A_DEST, 0x200),
+        PINNED(PIPE_I_SHIFT, 10), PINNED(PIPE_I_MASK, 0xc00),
+            PINNED(PIPE_I_LEVEL, 0x000), PINNED(PIPE_I_SOURCE, 0x400), PINNED(PIPE_I_DEST, 0x800),
+        PINNED(PIPE_BLEND_SHIFT, 12), PINNED(PIPE_BLEND_MASK, 0x7000),
+            PINNED(PIPE_BLEND_R, 0x1000), PINNED(PIPE_BLEND_G, 0x2000),
+            PINNED(PIPE_BLEND_B, 0x4000),
+        PINNED(PIPE_AW_SHIFT, 16), PINNED(PIPE_AW_MASK, 0xf0000),
+            PINNED(PIPE_AW_SET, 0x10000), PINNED(PIPE_AW_ADD, 0x20000),
+            PINNED(PIPE_AW_SUB, 0x30000), PINNED(PIPE_AW_MUL, 0x40000),
+        PINNED(PIPE_IW_SHIFT, 20), PINNED(PIPE_IW_MASK, 0xf00000),
+            PINNED(PIPE_IW_SET, 0x100000), PINNED(PIPE_IW_ADD, 0x200000),
+            PINNED(PIPE_IW_SUB, 0x300000), PINNED(PIPE_IW_MUL, 0x400000),
+            PINNED(PIPE_IW_BLEND, 0x500000),
+        PINNED(PIPE_Z_WRITE_SHIFT, 24), PINNED(PIPE_Z_WRITE_MASK, 0x1000000),
+            PINNED(PIPE_Z_WRITE, 0x1000000),
+        // clang-format on
+    };
+#undef PINNED
+    for (const auto &c : constants) EXPECT_EQ(c.constant, c.number) << c.name;
+}
+
 TEST_F(Pipelines, DefaultConfiguration) {
     EXPECT_EQ(p->mode, 0x1007004u);
     EXPECT_EQ(p->alpha_level, 255);
