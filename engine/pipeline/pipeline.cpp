@@ -11,24 +11,7 @@
 
 namespace {
 
-// Stage choices per mode field, indexed by the field's value; null selects no stage.
-constexpr SpanStage kHeightOps[4] = {stage_z_copy, stage_z_add, stage_z_sub, stage_z_mul};
-constexpr SpanStage kHeightTests[4] = {nullptr, stage_ztest_above, stage_ztest_below, nullptr};
-constexpr SpanStage kAlphaSources[4] = {stage_a_level, stage_a_source, stage_a_dest, nullptr};
-constexpr SpanStage kIntensitySources[4] = {stage_i_level, stage_i_source, stage_i_dest, nullptr};
-constexpr SpanStage kAlphaWrites[16] = {nullptr, stage_aw_set, stage_aw_add, stage_aw_sub,
-                                        stage_aw_mul};
-constexpr SpanStage kIntensityWrites[16] = {nullptr,      stage_iw_set, stage_iw_add,
-                                            stage_iw_sub, stage_iw_mul, stage_iw_blend};
-
-// A field's value as an index in its field.
-constexpr uint32_t field_index(uint32_t mode, uint32_t mask, int shift) {
-    return (mode & mask) >> shift;
-}
-
-void append(Pipeline *pipeline, SpanStage stage) {
-    if (stage) pipeline->stages[pipeline->stage_count++] = stage;
-}
+using kelvaron::kDefaultMode;
 
 void take_fields(Pipeline *pipeline, uint32_t fields, uint32_t value) {
     pipeline->mode = (pipeline->mode & ~fields) | (value & fields);
@@ -50,11 +33,11 @@ Pipeline *pipeline_create(RenderContext *context) {
     if (!pipeline) return nullptr;
     pipeline->context = context;
     context->refcount++;
-    pipeline_set_z_mode(pipeline, PIPE_Z_COPY | PIPE_ZTEST_ABOVE);
-    pipeline_set_aux(pipeline, 0);
-    pipeline_set_alpha(pipeline, PIPE_A_LEVEL, 1.0f);
-    pipeline_set_intensity(pipeline, PIPE_I_LEVEL, 1.0f);
-    pipeline_set_flags(pipeline, PIPE_BLEND_R | PIPE_BLEND_G | PIPE_BLEND_B | PIPE_Z_WRITE);
+    pipeline_set_z_mode(pipeline, kDefaultMode);
+    pipeline_set_aux(pipeline, kDefaultMode);
+    pipeline_set_alpha(pipeline, kDefaultMode, 1.0f);
+    pipeline_set_intensity(pipeline, kDefaultMode, 1.0f);
+    pipeline_set_flags(pipeline, kDefaultMode);
     return pipeline;
 }
 
@@ -66,28 +49,16 @@ void pipeline_release(Pipeline *pipeline) {
 
 int pipeline_rebuild(Pipeline *pipeline) {
     if (pipeline == nullptr) return -1;
-    const uint32_t mode = pipeline->mode;
-    pipeline->stage_count = 0;
+    const kelvaron::Chain chain = kelvaron::chain_for(pipeline->mode);
+    std::copy_n(chain.stages, chain.count, pipeline->stages);
+    pipeline->stage_count = chain.count;
     pipeline->cursor = pipeline->context->span_b;
-
-    append(pipeline, kHeightOps[field_index(mode, PIPE_Z_OP_MASK, PIPE_Z_OP_SHIFT)]);
-    append(pipeline, kHeightTests[field_index(mode, PIPE_ZTEST_MASK, PIPE_ZTEST_SHIFT)]);
-    if (mode & PIPE_AUX_MASK) {
-        // No stages exist for the auxiliary field. The chain stays as far as it was built, and
-        // a terminator past its end means a run of it writes no destination pixel instead of
-        // calling through whatever an earlier chain left there.
-        pipeline->stages[pipeline->stage_count] = stage_end;
-        return -1;
-    }
-    append(pipeline, stage_rgb_copy);
-    append(pipeline, kAlphaSources[field_index(mode, PIPE_A_MASK, PIPE_A_SHIFT)]);
-    append(pipeline, kIntensitySources[field_index(mode, PIPE_I_MASK, PIPE_I_SHIFT)]);
-    const uint32_t blend = mode & PIPE_BLEND_MASK;
-    if (blend) append(pipeline, blend == PIPE_BLEND_MASK ? stage_blend_rgb : stage_blend_channels);
-    append(pipeline, kAlphaWrites[field_index(mode, PIPE_AW_MASK, PIPE_AW_SHIFT)]);
-    append(pipeline, kIntensityWrites[field_index(mode, PIPE_IW_MASK, PIPE_IW_SHIFT)]);
-    append(pipeline, (mode & PIPE_Z_WRITE) ? stage_z_write : stage_end);
-    return 0;
+    if (!chain.broken) return 0;
+    // The broken chain stays as far as it was built, and a terminator past its end means a run
+    // of it writes no destination pixel instead of calling through whatever an earlier chain
+    // left there.
+    pipeline->stages[chain.count] = stage_end;
+    return -1;
 }
 
 int pipeline_set_z_mode(Pipeline *pipeline, uint32_t mode) {

@@ -188,68 +188,34 @@ KELVARON_API int pipeline_set_flags(Pipeline *pipeline, uint32_t flags);
 KELVARON_API void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination,
                             int n);
 
+// clang-format off
+/** Every stage a mode word chooses from, in chain order: expands @p X(name) for each. The
+ * engine declares and defines its stages from this list, and a caller can go through them all
+ * with it. The mode word's constants say which value selects which stage. */
+#define PIPE_STAGES(X)                                                                \
+    X(stage_z_copy) X(stage_z_add) X(stage_z_sub) X(stage_z_mul)                      \
+    X(stage_ztest_above) X(stage_ztest_below)                                         \
+    X(stage_rgb_copy)                                                                 \
+    X(stage_a_level) X(stage_a_source) X(stage_a_dest)                                \
+    X(stage_i_level) X(stage_i_source) X(stage_i_dest)                                \
+    X(stage_blend_channels) X(stage_blend_rgb)                                        \
+    X(stage_aw_set) X(stage_aw_add) X(stage_aw_sub) X(stage_aw_mul)                   \
+    X(stage_iw_set) X(stage_iw_add) X(stage_iw_sub) X(stage_iw_mul) X(stage_iw_blend) \
+    X(stage_end) X(stage_z_write)
+// clang-format on
+
 /** Declares one SpanStage. */
 #define KELVARON_STAGE(name)                                                                   \
     KELVARON_API void name(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, \
                            int n);
 /** @name Stages
- * The stages a mode word chooses from (see the PIPE_ values). A chain can also be assembled by
- * hand in Pipeline::stages, as long as it ends with a final stage.
+ * The stages of PIPE_STAGES.
  * @{ */
-/** Height operation: W.z = S.z. */
-KELVARON_STAGE(stage_z_copy)
-/** Height operation: W.z = D.z + S.z, saturated at 65535. */
-KELVARON_STAGE(stage_z_add)
-/** Height operation: W.z = D.z - S.z, floored at 0. */
-KELVARON_STAGE(stage_z_sub)
-/** Height operation: W.z = D.z × S.z >> 12 (4096 is unity), truncated to 16 bits. */
-KELVARON_STAGE(stage_z_mul)
-/** Height test: runs the rest of the chain once for each maximal run of pixels with
- * W.z >= D.z, the cursor moved to the run's first pixel, and puts the cursor back. */
-KELVARON_STAGE(stage_ztest_above)
-/** Height test: as stage_ztest_above for the pixels with W.z <= D.z. */
-KELVARON_STAGE(stage_ztest_below)
-/** Colour copy: W's r, g, b = S's. */
-KELVARON_STAGE(stage_rgb_copy)
-/** Alpha source: W.a = the alpha level, truncated to 8 bits. */
-KELVARON_STAGE(stage_a_level)
-/** Alpha source: W.a = S.a × alpha level >> 8. */
-KELVARON_STAGE(stage_a_source)
-/** Alpha source: W.a = D.a × alpha level >> 8. */
-KELVARON_STAGE(stage_a_dest)
-/** Intensity source: W.i = the intensity level, truncated to 16 bits. */
-KELVARON_STAGE(stage_i_level)
-/** Intensity source: W.i = S.i × intensity level >> 8. */
-KELVARON_STAGE(stage_i_source)
-/** Intensity source: W.i = D.i × intensity level >> 8. */
-KELVARON_STAGE(stage_i_dest)
-/** Colour blend of the channels whose PIPE_BLEND_ bits the mode word holds when it runs: each
- * D.c = min(65535, (W.c × W.i × W.a >> 8) + (255 - W.a) × D.c) >> 8. */
-KELVARON_STAGE(stage_blend_channels)
-/** Colour blend of all three channels, as stage_blend_channels. */
-KELVARON_STAGE(stage_blend_rgb)
-/** Alpha write: D.a = W.a. */
-KELVARON_STAGE(stage_aw_set)
-/** Alpha write: D.a = D.a + W.a, saturated at 255. */
-KELVARON_STAGE(stage_aw_add)
-/** Alpha write: D.a = D.a - W.a, floored at 0. */
-KELVARON_STAGE(stage_aw_sub)
-/** Alpha write: D.a = D.a × W.a >> 8. */
-KELVARON_STAGE(stage_aw_mul)
-/** Intensity write: D.i = W.i. */
-KELVARON_STAGE(stage_iw_set)
-/** Intensity write: D.i = D.i + W.i, saturated at 65535. */
-KELVARON_STAGE(stage_iw_add)
-/** Intensity write: D.i = D.i - W.i, floored at 0. */
-KELVARON_STAGE(stage_iw_sub)
-/** Intensity write: D.i = D.i × W.i >> 8, truncated to 16 bits. */
-KELVARON_STAGE(stage_iw_mul)
-/** Intensity write: D.i = (W.i × W.a + D.i × (255 - W.a)) >> 8, truncated to 16 bits. */
-KELVARON_STAGE(stage_iw_blend)
-/** Final stage: ends the chain, writing nothing. */
-KELVARON_STAGE(stage_end)
-/** Final stage: D.z = W.z, and the chain ends. */
-KELVARON_STAGE(stage_z_write)
+/** A stage: does to pixels 0 to @p n - 1 what the mode word's constant that selects it says
+ * (stage_rgb_copy: W's r, g, b = S's), then calls run_stage with @p k + 1, except the final
+ * stages stage_end and stage_z_write. A chain can also be assembled by hand in
+ * Pipeline::stages, as long as it ends with a final stage. */
+PIPE_STAGES(KELVARON_STAGE)
 /** @} */
 #undef KELVARON_STAGE
 
