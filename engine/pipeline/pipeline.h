@@ -51,10 +51,10 @@ struct Pipeline {
 
 /** The mode word's fields, in the order of the stages they select, which is the chain's order.
  * A field lies at its _SHIFT and covers the bits of its _MASK. Its values are already shifted
- * into place, so a mode word is an OR of one value of each field (PIPE_A_DEST is 0x200, not 2).
- * A value that no constant names selects no stage. After the auxiliary field every chain has
- * stage_rgb_copy, which sets W's r, g, b to S's. No setter changes the bits outside the fields
- * (15 and 25-31): they stay 0. */
+ * into place (PIPE_A_DEST is 2 << PIPE_A_SHIFT), so a mode word is an OR of one value of each
+ * field. A value that no constant names selects no stage, unless its field says otherwise. After
+ * the auxiliary field every chain has stage_rgb_copy, which sets W's r, g, b to S's. No setter
+ * changes the bits outside the fields (15 and 25-31): they stay 0. */
 enum {
     PIPE_Z_OP_SHIFT = 0, /**< Height operation: its first bit. */
     /** Height operation: always one stage, which gives the new height W.z. */
