@@ -14,27 +14,67 @@
 #include "pixels/pixel_words.h"
 #include "pixels/platform.h"
 
+// Every stage, in chain order: expands X(name) for each. The public header declares each stage
+// with its documentation; stages.cpp defines the stages from this list, so a stage listed here but
+// not declared there does not compile, and one declared there but not listed here is never
+// defined.
+// clang-format off
+#define KELVARON_STAGE_LIST(X)                                                        \
+    X(stage_z_copy) X(stage_z_add) X(stage_z_sub) X(stage_z_mul)                      \
+    X(stage_ztest_above) X(stage_ztest_below)                                         \
+    X(stage_rgb_copy)                                                                 \
+    X(stage_a_level) X(stage_a_source) X(stage_a_dest)                                \
+    X(stage_i_level) X(stage_i_source) X(stage_i_dest)                                \
+    X(stage_blend_channels) X(stage_blend_rgb)                                        \
+    X(stage_aw_set) X(stage_aw_add) X(stage_aw_sub) X(stage_aw_mul)                   \
+    X(stage_iw_set) X(stage_iw_add) X(stage_iw_sub) X(stage_iw_mul) X(stage_iw_blend) \
+    X(stage_end) X(stage_z_write)
+// clang-format on
+
 namespace kelvaron {
 
-// The stage each value of one mode word field selects, null where it selects none.
+// The stages by their places in the list. Chains are worked out in these numbers, so that the
+// compiler can work them out too: not every build lets it compare functions' addresses (sanitizer
+// builds do not).
+// clang-format off
+enum class Stage : uint8_t {
+#define KELVARON_STAGE_NUMBER(name) name,
+    KELVARON_STAGE_LIST(KELVARON_STAGE_NUMBER)
+#undef KELVARON_STAGE_NUMBER
+    none
+};
+// clang-format on
+
+inline constexpr SpanStage kStageFunctions[] = {
+#define KELVARON_STAGE_FUNCTION(name) name,
+    KELVARON_STAGE_LIST(KELVARON_STAGE_FUNCTION)
+#undef KELVARON_STAGE_FUNCTION
+};
+
+constexpr SpanStage function_of(Stage stage) {
+    return kStageFunctions[static_cast<int>(stage)];
+}
+
+// The stage each value of one mode word field selects, none where it selects none.
 class FieldStages {
    public:
     struct Choice {
         uint32_t value;
-        SpanStage stage;
+        Stage stage;
     };
 
     // `others` is the stage for the non-zero values that no choice names.
     constexpr FieldStages(uint32_t mask, int shift, std::initializer_list<Choice> choices,
-                          SpanStage others = nullptr)
+                          Stage others = Stage::none)
         : mask_(mask), shift_(shift) {
+        std::fill(std::begin(by_index_), std::end(by_index_), Stage::none);
         for (uint32_t index = 1; index <= mask >> shift; ++index) by_index_[index] = others;
         for (const Choice &choice : choices) by_index_[index_in(choice.value)] = choice.stage;
     }
 
-    constexpr SpanStage operator()(uint32_t mode) const { return by_index_[index_in(mode)]; }
+    constexpr Stage operator()(uint32_t mode) const { return by_index_[index_in(mode)]; }
 
-    constexpr bool selects(SpanStage stage) const {
+    constexpr bool selects(Stage stage) const {
         return std::find(std::begin(by_index_), std::end(by_index_), stage) != std::end(by_index_);
     }
 
@@ -43,7 +83,7 @@ class FieldStages {
 
     uint32_t mask_;
     int shift_;
-    SpanStage by_index_[16] = {};  // as many as a field of four bits has values
+    Stage by_index_[16];  // as many as a field of four bits has values
 };
 
 // The fields in the order of the stages they select. The auxiliary field, which has no stages,
@@ -51,60 +91,69 @@ class FieldStages {
 inline constexpr FieldStages kBeforeAux[] = {
     {PIPE_Z_OP_MASK,
      PIPE_Z_OP_SHIFT,
-     {{PIPE_Z_COPY, stage_z_copy},
-      {PIPE_Z_ADD, stage_z_add},
-      {PIPE_Z_SUB, stage_z_sub},
-      {PIPE_Z_MUL, stage_z_mul}}},
+     {{PIPE_Z_COPY, Stage::stage_z_copy},
+      {PIPE_Z_ADD, Stage::stage_z_add},
+      {PIPE_Z_SUB, Stage::stage_z_sub},
+      {PIPE_Z_MUL, Stage::stage_z_mul}}},
     {PIPE_ZTEST_MASK,
      PIPE_ZTEST_SHIFT,
-     {{PIPE_ZTEST_ABOVE, stage_ztest_above}, {PIPE_ZTEST_BELOW, stage_ztest_below}}},
+     {{PIPE_ZTEST_ABOVE, Stage::stage_ztest_above}, {PIPE_ZTEST_BELOW, Stage::stage_ztest_below}}},
 };
 inline constexpr FieldStages kAfterAux[] = {
-    {0, 0, {{0, stage_rgb_copy}}},
+    {0, 0, {{0, Stage::stage_rgb_copy}}},
     {PIPE_A_MASK,
      PIPE_A_SHIFT,
-     {{PIPE_A_LEVEL, stage_a_level}, {PIPE_A_SOURCE, stage_a_source}, {PIPE_A_DEST, stage_a_dest}}},
+     {{PIPE_A_LEVEL, Stage::stage_a_level},
+      {PIPE_A_SOURCE, Stage::stage_a_source},
+      {PIPE_A_DEST, Stage::stage_a_dest}}},
     {PIPE_I_MASK,
      PIPE_I_SHIFT,
-     {{PIPE_I_LEVEL, stage_i_level}, {PIPE_I_SOURCE, stage_i_source}, {PIPE_I_DEST, stage_i_dest}}},
+     {{PIPE_I_LEVEL, Stage::stage_i_level},
+      {PIPE_I_SOURCE, Stage::stage_i_source},
+      {PIPE_I_DEST, Stage::stage_i_dest}}},
     // One or two channels go to the stage that reads them from the mode word as it runs.
-    {PIPE_BLEND_MASK, PIPE_BLEND_SHIFT, {{PIPE_BLEND_MASK, stage_blend_rgb}}, stage_blend_channels},
+    {PIPE_BLEND_MASK,
+     PIPE_BLEND_SHIFT,
+     {{PIPE_BLEND_MASK, Stage::stage_blend_rgb}},
+     Stage::stage_blend_channels},
     {PIPE_AW_MASK,
      PIPE_AW_SHIFT,
-     {{PIPE_AW_SET, stage_aw_set},
-      {PIPE_AW_ADD, stage_aw_add},
-      {PIPE_AW_SUB, stage_aw_sub},
-      {PIPE_AW_MUL, stage_aw_mul}}},
+     {{PIPE_AW_SET, Stage::stage_aw_set},
+      {PIPE_AW_ADD, Stage::stage_aw_add},
+      {PIPE_AW_SUB, Stage::stage_aw_sub},
+      {PIPE_AW_MUL, Stage::stage_aw_mul}}},
     {PIPE_IW_MASK,
      PIPE_IW_SHIFT,
-     {{PIPE_IW_SET, stage_iw_set},
-      {PIPE_IW_ADD, stage_iw_add},
-      {PIPE_IW_SUB, stage_iw_sub},
-      {PIPE_IW_MUL, stage_iw_mul},
-      {PIPE_IW_BLEND, stage_iw_blend}}},
-    {PIPE_Z_WRITE_MASK, PIPE_Z_WRITE_SHIFT, {{0, stage_end}, {PIPE_Z_WRITE, stage_z_write}}},
+     {{PIPE_IW_SET, Stage::stage_iw_set},
+      {PIPE_IW_ADD, Stage::stage_iw_add},
+      {PIPE_IW_SUB, Stage::stage_iw_sub},
+      {PIPE_IW_MUL, Stage::stage_iw_mul},
+      {PIPE_IW_BLEND, Stage::stage_iw_blend}}},
+    {PIPE_Z_WRITE_MASK,
+     PIPE_Z_WRITE_SHIFT,
+     {{0, Stage::stage_end}, {PIPE_Z_WRITE, Stage::stage_z_write}}},
 };
 
 // No stage is listed that no mode word selects.
-constexpr bool selected_by_a_field(SpanStage stage) {
+constexpr bool selected_by_a_field(Stage stage) {
     const auto selects = [stage](const FieldStages &field) { return field.selects(stage); };
     return std::any_of(std::begin(kBeforeAux), std::end(kBeforeAux), selects) ||
            std::any_of(std::begin(kAfterAux), std::end(kAfterAux), selects);
 }
 #define KELVARON_SELECTED(name) \
-    static_assert(selected_by_a_field(name), #name " is selected by no field");
-PIPE_STAGES(KELVARON_SELECTED)
+    static_assert(selected_by_a_field(Stage::name), #name " is selected by no field");
+KELVARON_STAGE_LIST(KELVARON_SELECTED)
 #undef KELVARON_SELECTED
 
 // A stage table as a rebuild makes it. It is broken, without a final stage, when the mode word's
 // auxiliary field is not 0.
 struct Chain {
-    SpanStage stages[PIPELINE_MAX_STAGES] = {};
+    Stage stages[PIPELINE_MAX_STAGES] = {};
     int count = 0;
     bool broken = false;
 
-    constexpr void append(SpanStage stage) {
-        if (stage) stages[count++] = stage;
+    constexpr void append(Stage stage) {
+        if (stage != Stage::none) stages[count++] = stage;
     }
 };
 

@@ -50,7 +50,8 @@ void pipeline_release(Pipeline *pipeline) {
 int pipeline_rebuild(Pipeline *pipeline) {
     if (pipeline == nullptr) return -1;
     const kelvaron::Chain chain = kelvaron::chain_for(pipeline->mode);
-    std::copy_n(chain.stages, chain.count, pipeline->stages);
+    for (int k = 0; k < chain.count; ++k)
+        pipeline->stages[k] = kelvaron::function_of(chain.stages[k]);
     pipeline->stage_count = chain.count;
     pipeline->cursor = pipeline->context->span_b;
     if (!chain.broken) return 0;

@@ -59,20 +59,18 @@ enum {
     PIPE_Z_OP_SHIFT = 0, /**< Height operation: its first bit. */
     /** Height operation: always one stage, which gives the new height W.z. */
     PIPE_Z_OP_MASK = 0x3 << PIPE_Z_OP_SHIFT,
-    PIPE_Z_COPY = 0 << PIPE_Z_OP_SHIFT, /**< W.z = S.z (stage_z_copy). */
-    PIPE_Z_ADD = 1 << PIPE_Z_OP_SHIFT,  /**< W.z = D.z + S.z, saturated at 65535 (stage_z_add). */
-    PIPE_Z_SUB = 2 << PIPE_Z_OP_SHIFT,  /**< W.z = D.z - S.z, floored at 0 (stage_z_sub). */
-    /** W.z = D.z × S.z >> 12 (4096 is unity), truncated to 16 bits (stage_z_mul). */
-    PIPE_Z_MUL = 3 << PIPE_Z_OP_SHIFT,
+    PIPE_Z_COPY = 0 << PIPE_Z_OP_SHIFT, /**< Height: W.z = S.z (stage_z_copy). */
+    PIPE_Z_ADD = 1 << PIPE_Z_OP_SHIFT,  /**< Height: W.z = D.z + S.z, saturated (stage_z_add). */
+    PIPE_Z_SUB = 2 << PIPE_Z_OP_SHIFT,  /**< Height: W.z = D.z - S.z, floored (stage_z_sub). */
+    PIPE_Z_MUL = 3 << PIPE_Z_OP_SHIFT,  /**< Height: W.z = D.z × S.z >> 12 (stage_z_mul). */
 
     PIPE_ZTEST_SHIFT = 2, /**< Height test: its first bit. */
     /** Height test: which pixels the rest of the chain sees. 0 and the whole mask select no
-     * test. Equal heights pass both tests. */
+     * test. */
     PIPE_ZTEST_MASK = 0x3 << PIPE_ZTEST_SHIFT,
-    /** The rest of the chain runs once for each maximal run of pixels with W.z >= D.z, with the
-     * cursor moved to the run's first pixel, and the cursor is put back (stage_ztest_above). */
+    /** Test: only pixels with W.z >= D.z go on (stage_ztest_above). */
     PIPE_ZTEST_ABOVE = 1 << PIPE_ZTEST_SHIFT,
-    /** As PIPE_ZTEST_ABOVE, for the pixels with W.z <= D.z (stage_ztest_below). */
+    /** Test: only pixels with W.z <= D.z go on (stage_ztest_below). */
     PIPE_ZTEST_BELOW = 2 << PIPE_ZTEST_SHIFT,
 
     PIPE_AUX_SHIFT = 4, /**< Auxiliary field: its first bit. */
@@ -81,25 +79,27 @@ enum {
     PIPE_AUX_MASK = 0xf << PIPE_AUX_SHIFT,
 
     PIPE_A_SHIFT = 8, /**< Alpha source: its first bit. */
-    /** Alpha source: W.a, truncated to 8 bits. The whole mask selects no stage: W.a is then
-     * whatever the working span holds. */
+    /** Alpha source: W.a. The whole mask selects no stage: W.a is then whatever the working
+     * span holds. */
     PIPE_A_MASK = 0x3 << PIPE_A_SHIFT,
-    PIPE_A_LEVEL = 0 << PIPE_A_SHIFT,  /**< W.a = the alpha level (stage_a_level). */
-    PIPE_A_SOURCE = 1 << PIPE_A_SHIFT, /**< W.a = S.a × alpha level >> 8 (stage_a_source). */
-    PIPE_A_DEST = 2 << PIPE_A_SHIFT,   /**< W.a = D.a × alpha level >> 8 (stage_a_dest). */
+    PIPE_A_LEVEL = 0 << PIPE_A_SHIFT, /**< Alpha source: W.a = the alpha level (stage_a_level). */
+    /** Alpha source: S.a scaled by the level (stage_a_source). */
+    PIPE_A_SOURCE = 1 << PIPE_A_SHIFT,
+    PIPE_A_DEST = 2 << PIPE_A_SHIFT, /**< Alpha source: D.a scaled by the level (stage_a_dest). */
 
     PIPE_I_SHIFT = 10, /**< Intensity source: its first bit. */
-    /** Intensity source: W.i, truncated to 16 bits. The whole mask selects no stage: W.i is
-     * then whatever the working span holds. */
+    /** Intensity source: W.i. The whole mask selects no stage: W.i is then whatever the working
+     * span holds. */
     PIPE_I_MASK = 0x3 << PIPE_I_SHIFT,
-    PIPE_I_LEVEL = 0 << PIPE_I_SHIFT,  /**< W.i = the intensity level (stage_i_level). */
-    PIPE_I_SOURCE = 1 << PIPE_I_SHIFT, /**< W.i = S.i × intensity level >> 8 (stage_i_source). */
-    PIPE_I_DEST = 2 << PIPE_I_SHIFT,   /**< W.i = D.i × intensity level >> 8 (stage_i_dest). */
+    PIPE_I_LEVEL = 0 << PIPE_I_SHIFT, /**< Intensity source: W.i = the level (stage_i_level). */
+    /** Intensity source: S.i scaled by the level (stage_i_source). */
+    PIPE_I_SOURCE = 1 << PIPE_I_SHIFT,
+    /** Intensity source: D.i scaled by the level (stage_i_dest). */
+    PIPE_I_DEST = 2 << PIPE_I_SHIFT,
 
     PIPE_BLEND_SHIFT = 12, /**< Colour blend channels: its first bit. */
-    /** Colour blend channels: the channels c of D that take W's colour, in any combination,
-     * each D.c = min(65535, (W.c × W.i × W.a >> 8) + (255 - W.a) × D.c) >> 8. All three select
-     * stage_blend_rgb; one or two select stage_blend_channels, which reads them when it runs. */
+    /** Colour blend channels: which of D's colour channels take W's colour, in any combination.
+     * All three select stage_blend_rgb, one or two stage_blend_channels. */
     PIPE_BLEND_MASK = 0x7 << PIPE_BLEND_SHIFT,
     PIPE_BLEND_R = 1 << PIPE_BLEND_SHIFT, /**< Blend W's red into D. */
     PIPE_BLEND_G = 2 << PIPE_BLEND_SHIFT, /**< Blend W's green into D. */
@@ -108,26 +108,29 @@ enum {
     PIPE_AW_SHIFT = 16, /**< Alpha write: its first bit. */
     /** Alpha write: how D.a changes; 0 leaves it. */
     PIPE_AW_MASK = 0xf << PIPE_AW_SHIFT,
-    PIPE_AW_SET = 1 << PIPE_AW_SHIFT, /**< D.a = W.a (stage_aw_set). */
-    PIPE_AW_ADD = 2 << PIPE_AW_SHIFT, /**< D.a = D.a + W.a, saturated at 255 (stage_aw_add). */
-    PIPE_AW_SUB = 3 << PIPE_AW_SHIFT, /**< D.a = D.a - W.a, floored at 0 (stage_aw_sub). */
-    PIPE_AW_MUL = 4 << PIPE_AW_SHIFT, /**< D.a = D.a × W.a >> 8 (stage_aw_mul). */
+    PIPE_AW_SET = 1 << PIPE_AW_SHIFT, /**< Alpha write: D.a = W.a (stage_aw_set). */
+    PIPE_AW_ADD = 2 << PIPE_AW_SHIFT, /**< Alpha write: D.a + W.a, saturated (stage_aw_add). */
+    PIPE_AW_SUB = 3 << PIPE_AW_SHIFT, /**< Alpha write: D.a - W.a, floored (stage_aw_sub). */
+    PIPE_AW_MUL = 4 << PIPE_AW_SHIFT, /**< Alpha write: D.a × W.a >> 8 (stage_aw_mul). */
 
     PIPE_IW_SHIFT = 20, /**< Intensity write: its first bit. */
-    /** Intensity write: how D.i changes, truncated to 16 bits; 0 leaves it. */
+    /** Intensity write: how D.i changes; 0 leaves it. */
     PIPE_IW_MASK = 0xf << PIPE_IW_SHIFT,
-    PIPE_IW_SET = 1 << PIPE_IW_SHIFT, /**< D.i = W.i (stage_iw_set). */
-    PIPE_IW_ADD = 2 << PIPE_IW_SHIFT, /**< D.i = D.i + W.i, saturated at 65535 (stage_iw_add). */
-    PIPE_IW_SUB = 3 << PIPE_IW_SHIFT, /**< D.i = D.i - W.i, floored at 0 (stage_iw_sub). */
-    PIPE_IW_MUL = 4 << PIPE_IW_SHIFT, /**< D.i = D.i × W.i >> 8 (stage_iw_mul). */
-    /** D.i = (W.i × W.a + D.i × (255 - W.a)) >> 8 (stage_iw_blend). */
+    PIPE_IW_SET = 1 << PIPE_IW_SHIFT, /**< Intensity write: D.i = W.i (stage_iw_set). */
+    /** Intensity write: D.i + W.i, saturated (stage_iw_add). */
+    PIPE_IW_ADD = 2 << PIPE_IW_SHIFT,
+    /** Intensity write: D.i - W.i, floored (stage_iw_sub). */
+    PIPE_IW_SUB = 3 << PIPE_IW_SHIFT,
+    /** Intensity write: D.i × W.i >> 8 (stage_iw_mul). */
+    PIPE_IW_MUL = 4 << PIPE_IW_SHIFT,
+    /** Intensity write: W.i weighed by W.a (stage_iw_blend). */
     PIPE_IW_BLEND = 5 << PIPE_IW_SHIFT,
 
     PIPE_Z_WRITE_SHIFT = 24, /**< Height write: its bit. */
-    /** Height write: the final stage, which ends the chain. Clear, it is stage_end, which
-     * writes nothing. */
+    /** Height write: whether D.z takes W.z (stage_z_write) or not (stage_end); either stage ends
+     * the chain. */
     PIPE_Z_WRITE_MASK = 0x1 << PIPE_Z_WRITE_SHIFT,
-    PIPE_Z_WRITE = 1 << PIPE_Z_WRITE_SHIFT /**< D.z = W.z (stage_z_write). */
+    PIPE_Z_WRITE = 1 << PIPE_Z_WRITE_SHIFT /**< Height write: D.z = W.z (stage_z_write). */
 };
 
 /** Creates a pipeline on @p context, taking a reference on it, in the default configuration:
@@ -188,34 +191,68 @@ KELVARON_API int pipeline_set_flags(Pipeline *pipeline, uint32_t flags);
 KELVARON_API void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination,
                             int n);
 
-// clang-format off
-/** Every stage a mode word chooses from, in chain order: expands @p X(name) for each. The
- * engine declares and defines its stages from this list, and a caller can go through them all
- * with it. The mode word's constants say which value selects which stage. */
-#define PIPE_STAGES(X)                                                                \
-    X(stage_z_copy) X(stage_z_add) X(stage_z_sub) X(stage_z_mul)                      \
-    X(stage_ztest_above) X(stage_ztest_below)                                         \
-    X(stage_rgb_copy)                                                                 \
-    X(stage_a_level) X(stage_a_source) X(stage_a_dest)                                \
-    X(stage_i_level) X(stage_i_source) X(stage_i_dest)                                \
-    X(stage_blend_channels) X(stage_blend_rgb)                                        \
-    X(stage_aw_set) X(stage_aw_add) X(stage_aw_sub) X(stage_aw_mul)                   \
-    X(stage_iw_set) X(stage_iw_add) X(stage_iw_sub) X(stage_iw_mul) X(stage_iw_blend) \
-    X(stage_end) X(stage_z_write)
-// clang-format on
-
 /** Declares one SpanStage. */
 #define KELVARON_STAGE(name)                                                                   \
     KELVARON_API void name(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, \
                            int n);
 /** @name Stages
- * The stages of PIPE_STAGES.
+ * The stages a mode word chooses from (see the PIPE_ values). A chain can also be assembled by
+ * hand in Pipeline::stages, as long as it ends with a final stage.
  * @{ */
-/** A stage: does to pixels 0 to @p n - 1 what the mode word's constant that selects it says
- * (stage_rgb_copy: W's r, g, b = S's), then calls run_stage with @p k + 1, except the final
- * stages stage_end and stage_z_write. A chain can also be assembled by hand in
- * Pipeline::stages, as long as it ends with a final stage. */
-PIPE_STAGES(KELVARON_STAGE)
+/** Height operation: W.z = S.z. */
+KELVARON_STAGE(stage_z_copy)
+/** Height operation: W.z = D.z + S.z, saturated at 65535. */
+KELVARON_STAGE(stage_z_add)
+/** Height operation: W.z = D.z - S.z, floored at 0. */
+KELVARON_STAGE(stage_z_sub)
+/** Height operation: W.z = D.z × S.z >> 12 (4096 is unity), truncated to 16 bits. */
+KELVARON_STAGE(stage_z_mul)
+/** Height test: runs the rest of the chain once for each maximal run of pixels with
+ * W.z >= D.z, the cursor moved to the run's first pixel, and puts the cursor back. */
+KELVARON_STAGE(stage_ztest_above)
+/** Height test: as stage_ztest_above for the pixels with W.z <= D.z. */
+KELVARON_STAGE(stage_ztest_below)
+/** Colour copy: W's r, g, b = S's. */
+KELVARON_STAGE(stage_rgb_copy)
+/** Alpha source: W.a = the alpha level, truncated to 8 bits. */
+KELVARON_STAGE(stage_a_level)
+/** Alpha source: W.a = S.a × alpha level >> 8. */
+KELVARON_STAGE(stage_a_source)
+/** Alpha source: W.a = D.a × alpha level >> 8. */
+KELVARON_STAGE(stage_a_dest)
+/** Intensity source: W.i = the intensity level, truncated to 16 bits. */
+KELVARON_STAGE(stage_i_level)
+/** Intensity source: W.i = S.i × intensity level >> 8. */
+KELVARON_STAGE(stage_i_source)
+/** Intensity source: W.i = D.i × intensity level >> 8. */
+KELVARON_STAGE(stage_i_dest)
+/** Colour blend of the channels whose PIPE_BLEND_ bits the mode word holds when it runs: each
+ * D.c = min(65535, (W.c × W.i × W.a >> 8) + (255 - W.a) × D.c) >> 8. */
+KELVARON_STAGE(stage_blend_channels)
+/** Colour blend of all three channels, as stage_blend_channels. */
+KELVARON_STAGE(stage_blend_rgb)
+/** Alpha write: D.a = W.a. */
+KELVARON_STAGE(stage_aw_set)
+/** Alpha write: D.a = D.a + W.a, saturated at 255. */
+KELVARON_STAGE(stage_aw_add)
+/** Alpha write: D.a = D.a - W.a, floored at 0. */
+KELVARON_STAGE(stage_aw_sub)
+/** Alpha write: D.a = D.a × W.a >> 8. */
+KELVARON_STAGE(stage_aw_mul)
+/** Intensity write: D.i = W.i. */
+KELVARON_STAGE(stage_iw_set)
+/** Intensity write: D.i = D.i + W.i, saturated at 65535. */
+KELVARON_STAGE(stage_iw_add)
+/** Intensity write: D.i = D.i - W.i, floored at 0. */
+KELVARON_STAGE(stage_iw_sub)
+/** Intensity write: D.i = D.i × W.i >> 8, truncated to 16 bits. */
+KELVARON_STAGE(stage_iw_mul)
+/** Intensity write: D.i = (W.i × W.a + D.i × (255 - W.a)) >> 8, truncated to 16 bits. */
+KELVARON_STAGE(stage_iw_blend)
+/** Final stage: ends the chain, writing nothing. */
+KELVARON_STAGE(stage_end)
+/** Final stage: D.z = W.z, and the chain ends. */
+KELVARON_STAGE(stage_z_write)
 /** @} */
 #undef KELVARON_STAGE
 

@@ -261,7 +261,7 @@ STAGE(stage_z_write) {
         if (working_span_holds(p, n)) name##_body(p, k, s, d, n);                    \
     }
 extern "C" {
-PIPE_STAGES(CHECKED_STAGE)
+KELVARON_STAGE_LIST(CHECKED_STAGE)
 }
 
 namespace kelvaron {
@@ -270,7 +270,7 @@ namespace kelvaron {
 bool is_default_chain(const Pipeline *pipeline) {
     if (pipeline->stage_count != kDefaultChain.count) return false;
     for (int k = 0; k < kDefaultChain.count; ++k) {
-        if (pipeline->stages[k] != kDefaultChain.stages[k]) return false;
+        if (pipeline->stages[k] != function_of(kDefaultChain.stages[k])) return false;
     }
     return true;
 }

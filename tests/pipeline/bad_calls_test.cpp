@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pipeline/chains.h"
 #include "pipeline_fixture.h"
 #include "shapes/shapes.h"
 
@@ -96,7 +97,7 @@ TEST_F(PipelineTest, EveryStageCalledOnItsOwnStaysInsideTheWorkingSpan) {
     const struct {
         const char *name;
         SpanStage stage;
-    } stages[] = {PIPE_STAGES(LISTED)};
+    } stages[] = {KELVARON_STAGE_LIST(LISTED)};
 #undef LISTED
     use_staged_chain(p);
     p->stages[1] = count_call;
