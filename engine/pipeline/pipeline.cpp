@@ -11,26 +11,15 @@
 
 namespace {
 
-// Stage choices per mode field, indexed by the field's value; null selects no stage.
-constexpr SpanStage kHeightOps[4] = {stage_z_copy, stage_z_add, stage_z_sub, stage_z_mul};
-constexpr SpanStage kHeightTests[4] = {nullptr, stage_ztest_above, stage_ztest_below, nullptr};
-constexpr SpanStage kAlphaSources[4] = {stage_a_level, stage_a_source, stage_a_dest, nullptr};
-constexpr SpanStage kIntensitySources[4] = {stage_i_level, stage_i_source, stage_i_dest, nullptr};
-constexpr SpanStage kAlphaWrites[16] = {nullptr, stage_aw_set, stage_aw_add, stage_aw_sub,
-                                        stage_aw_mul};
-constexpr SpanStage kIntensityWrites[16] = {nullptr,      stage_iw_set, stage_iw_add,
-                                            stage_iw_sub, stage_iw_mul, stage_iw_blend};
+using kelvaron::kDefaultMode;
 
-constexpr uint32_t kAuxField = 0xf0;
-constexpr uint32_t kBlendField = PIPE_BLEND_R | PIPE_BLEND_G | PIPE_BLEND_B;
-
-void append(Pipeline *pipeline, SpanStage stage) {
-    if (stage) pipeline->stages[pipeline->stage_count++] = stage;
+void take_fields(Pipeline *pipeline, uint32_t fields, uint32_t value) {
+    pipeline->mode = (pipeline->mode & ~fields) | (value & fields);
 }
 
-int set_field(Pipeline *pipeline, uint32_t field, uint32_t value) {
+int set_fields(Pipeline *pipeline, uint32_t fields, uint32_t value) {
     if (pipeline == nullptr) return -1;
-    pipeline->mode = (pipeline->mode & ~field) | (value & field);
+    take_fields(pipeline, fields, value);
     return pipeline_rebuild(pipeline);
 }
 
@@ -44,11 +33,11 @@ Pipeline *pipeline_create(RenderContext *context) {
     if (!pipeline) return nullptr;
     pipeline->context = context;
     context->refcount++;
-    pipeline_set_z_mode(pipeline, PIPE_Z_COPY | PIPE_ZTEST_ABOVE);
-    pipeline_set_aux(pipeline, 0);
-    pipeline_set_alpha(pipeline, PIPE_A_LEVEL, 1.0f);
-    pipeline_set_intensity(pipeline, PIPE_I_LEVEL, 1.0f);
-    pipeline_set_flags(pipeline, PIPE_BLEND_R | PIPE_BLEND_G | PIPE_BLEND_B | PIPE_Z_WRITE);
+    pipeline_set_z_mode(pipeline, kDefaultMode);
+    pipeline_set_aux(pipeline, kDefaultMode);
+    pipeline_set_alpha(pipeline, kDefaultMode, 1.0f);
+    pipeline_set_intensity(pipeline, kDefaultMode, 1.0f);
+    pipeline_set_flags(pipeline, kDefaultMode);
     return pipeline;
 }
 
@@ -60,54 +49,44 @@ void pipeline_release(Pipeline *pipeline) {
 
 int pipeline_rebuild(Pipeline *pipeline) {
     if (pipeline == nullptr) return -1;
-    const uint32_t mode = pipeline->mode;
-    pipeline->stage_count = 0;
+    const kelvaron::Chain chain = kelvaron::chain_for(pipeline->mode);
+    for (int k = 0; k < chain.count; ++k)
+        pipeline->stages[k] = kelvaron::function_of(chain.stages[k]);
+    pipeline->stage_count = chain.count;
     pipeline->cursor = pipeline->context->span_b;
-
-    append(pipeline, kHeightOps[mode & 0x3]);
-    append(pipeline, kHeightTests[(mode >> 2) & 0x3]);
-    if (mode & kAuxField) {
-        // No stages exist for the auxiliary field. The chain stays as far as it was built, and
-        // a terminator past its end means a run of it writes no destination pixel instead of
-        // calling through whatever an earlier chain left there.
-        pipeline->stages[pipeline->stage_count] = stage_end;
-        return -1;
-    }
-    append(pipeline, stage_rgb_copy);
-    append(pipeline, kAlphaSources[(mode >> 8) & 0x3]);
-    append(pipeline, kIntensitySources[(mode >> 10) & 0x3]);
-    const uint32_t blend = mode & kBlendField;
-    if (blend) append(pipeline, blend == kBlendField ? stage_blend_rgb : stage_blend_channels);
-    append(pipeline, kAlphaWrites[(mode >> 16) & 0xf]);
-    append(pipeline, kIntensityWrites[(mode >> 20) & 0xf]);
-    append(pipeline, (mode & PIPE_Z_WRITE) ? stage_z_write : stage_end);
-    return 0;
+    if (!chain.broken) return 0;
+    // The broken chain stays as far as it was built, and a terminator past its end means a run
+    // of it writes no destination pixel instead of calling through whatever an earlier chain
+    // left there.
+    pipeline->stages[chain.count] = stage_end;
+    return -1;
 }
 
 int pipeline_set_z_mode(Pipeline *pipeline, uint32_t mode) {
-    return set_field(pipeline, 0xf, mode);
+    return set_fields(pipeline, PIPE_Z_OP_MASK | PIPE_ZTEST_MASK, mode);
 }
 
 int pipeline_set_aux(Pipeline *pipeline, uint32_t bits) {
-    return set_field(pipeline, kAuxField, bits);
+    return set_fields(pipeline, PIPE_AUX_MASK, bits);
 }
 
 int pipeline_set_alpha(Pipeline *pipeline, uint32_t mode, float level) {
     if (pipeline == nullptr) return -1;
-    pipeline->mode = (pipeline->mode & ~0x300u) | (mode & 0x300u);
+    take_fields(pipeline, PIPE_A_MASK, mode);
     pipeline->alpha_level = kelvaron::trunc_to_int(static_cast<double>(level) * 255.0);
     return pipeline_rebuild(pipeline);
 }
 
 int pipeline_set_intensity(Pipeline *pipeline, uint32_t mode, float level) {
     if (pipeline == nullptr) return -1;
-    pipeline->mode = (pipeline->mode & ~0xc00u) | (mode & 0xc00u);
+    take_fields(pipeline, PIPE_I_MASK, mode);
     pipeline->intensity_level = kelvaron::trunc_to_int(static_cast<double>(level) * 256.0);
     return pipeline_rebuild(pipeline);
 }
 
 int pipeline_set_flags(Pipeline *pipeline, uint32_t flags) {
-    return set_field(pipeline, 0x1ff7000, flags);
+    return set_fields(pipeline, PIPE_BLEND_MASK | PIPE_AW_MASK | PIPE_IW_MASK | PIPE_Z_WRITE_MASK,
+                      flags);
 }
 
 // A run (k = 0) always works in the context's current working span, however the spans have moved

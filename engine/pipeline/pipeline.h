@@ -49,45 +49,88 @@ struct Pipeline {
     SpanStage stages[PIPELINE_MAX_STAGES]; /**< The chain, in the order the mode fields list. */
 };
 
-/** Mode word fields, each value already shifted to its bit position. Fields and the stage each
- * value selects, in chain order:
- * - height operation (bits 0-1, always one stage): the new height W.z;
- * - height test (bits 2-3): which pixels the rest of the chain sees;
- * - auxiliary field (bits 4-7): must be 0, see pipeline_set_aux;
- * - stage_rgb_copy, always: W's colour from S;
- * - alpha source (bits 8-9) and intensity source (bits 10-11): W.a and W.i; 0x300 and 0xc00
- *   select no stage;
- * - colour blend channels (bits 12-14): which of D's colour channels take W's colour;
- * - alpha write (bits 16-19) and intensity write (bits 20-23): how D.a and D.i change;
- * - height write (bit 24): whether D.z takes W.z (stage_z_write) or not (stage_end).
- *
- * Values of a field that no constant names select no stage. */
+/** The mode word's fields, in the order of the stages they select, which is the chain's order.
+ * A field lies at its _SHIFT and covers the bits of its _MASK. Its values are already shifted
+ * into place (PIPE_A_DEST is 2 << PIPE_A_SHIFT), so a mode word is an OR of one value of each
+ * field. A value that no constant names selects no stage, unless its field says otherwise. After
+ * the auxiliary field every chain has stage_rgb_copy, which sets W's r, g, b to S's. No setter
+ * changes the bits outside the fields (15 and 25-31): they stay 0. */
 enum {
-    PIPE_Z_COPY = 0x0,        /**< Height: W.z = S.z (stage_z_copy). */
-    PIPE_Z_ADD = 0x1,         /**< Height: W.z = D.z + S.z, saturated (stage_z_add). */
-    PIPE_Z_SUB = 0x2,         /**< Height: W.z = D.z - S.z, floored (stage_z_sub). */
-    PIPE_Z_MUL = 0x3,         /**< Height: W.z = D.z × S.z >> 12 (stage_z_mul). */
-    PIPE_ZTEST_ABOVE = 0x4,   /**< Test: only pixels with W.z >= D.z go on (stage_ztest_above). */
-    PIPE_ZTEST_BELOW = 0x8,   /**< Test: only pixels with W.z <= D.z go on (stage_ztest_below). */
-    PIPE_A_LEVEL = 0x000,     /**< Alpha source: W.a = the alpha level (stage_a_level). */
-    PIPE_A_SOURCE = 0x100,    /**< Alpha source: S.a scaled by the level (stage_a_source). */
-    PIPE_A_DEST = 0x200,      /**< Alpha source: D.a scaled by the level (stage_a_dest). */
-    PIPE_I_LEVEL = 0x000,     /**< Intensity source: W.i = the level (stage_i_level). */
-    PIPE_I_SOURCE = 0x400,    /**< Intensity source: S.i scaled by the level (stage_i_source). */
-    PIPE_I_DEST = 0x800,      /**< Intensity source: D.i scaled by the level (stage_i_dest). */
-    PIPE_BLEND_R = 0x1000,    /**< Blend W's red into D (stage_blend_channels, _rgb). */
-    PIPE_BLEND_G = 0x2000,    /**< Blend W's green into D (stage_blend_channels, _rgb). */
-    PIPE_BLEND_B = 0x4000,    /**< Blend W's blue into D (stage_blend_channels, _rgb). */
-    PIPE_AW_SET = 0x10000,    /**< Alpha write: D.a = W.a (stage_aw_set). */
-    PIPE_AW_ADD = 0x20000,    /**< Alpha write: D.a + W.a, saturated (stage_aw_add). */
-    PIPE_AW_SUB = 0x30000,    /**< Alpha write: D.a - W.a, floored (stage_aw_sub). */
-    PIPE_AW_MUL = 0x40000,    /**< Alpha write: D.a × W.a >> 8 (stage_aw_mul). */
-    PIPE_IW_SET = 0x100000,   /**< Intensity write: D.i = W.i (stage_iw_set). */
-    PIPE_IW_ADD = 0x200000,   /**< Intensity write: D.i + W.i, saturated (stage_iw_add). */
-    PIPE_IW_SUB = 0x300000,   /**< Intensity write: D.i - W.i, floored (stage_iw_sub). */
-    PIPE_IW_MUL = 0x400000,   /**< Intensity write: D.i × W.i >> 8 (stage_iw_mul). */
-    PIPE_IW_BLEND = 0x500000, /**< Intensity write: W.i weighed by W.a (stage_iw_blend). */
-    PIPE_Z_WRITE = 0x1000000  /**< Height write: D.z = W.z (stage_z_write). */
+    PIPE_Z_OP_SHIFT = 0, /**< Height operation: its first bit. */
+    /** Height operation: always one stage, which gives the new height W.z. */
+    PIPE_Z_OP_MASK = 0x3 << PIPE_Z_OP_SHIFT,
+    PIPE_Z_COPY = 0 << PIPE_Z_OP_SHIFT, /**< Height: W.z = S.z (stage_z_copy). */
+    PIPE_Z_ADD = 1 << PIPE_Z_OP_SHIFT,  /**< Height: W.z = D.z + S.z, saturated (stage_z_add). */
+    PIPE_Z_SUB = 2 << PIPE_Z_OP_SHIFT,  /**< Height: W.z = D.z - S.z, floored (stage_z_sub). */
+    PIPE_Z_MUL = 3 << PIPE_Z_OP_SHIFT,  /**< Height: W.z = D.z × S.z >> 12 (stage_z_mul). */
+
+    PIPE_ZTEST_SHIFT = 2, /**< Height test: its first bit. */
+    /** Height test: which pixels the rest of the chain sees. 0 and the whole mask select no
+     * test. */
+    PIPE_ZTEST_MASK = 0x3 << PIPE_ZTEST_SHIFT,
+    /** Test: only pixels with W.z >= D.z go on (stage_ztest_above). */
+    PIPE_ZTEST_ABOVE = 1 << PIPE_ZTEST_SHIFT,
+    /** Test: only pixels with W.z <= D.z go on (stage_ztest_below). */
+    PIPE_ZTEST_BELOW = 2 << PIPE_ZTEST_SHIFT,
+
+    PIPE_AUX_SHIFT = 4, /**< Auxiliary field: its first bit. */
+    /** Auxiliary field: no stages exist for it, and any value but 0 breaks the chain (see
+     * pipeline_set_aux). */
+    PIPE_AUX_MASK = 0xf << PIPE_AUX_SHIFT,
+
+    PIPE_A_SHIFT = 8, /**< Alpha source: its first bit. */
+    /** Alpha source: W.a. The whole mask selects no stage: W.a is then whatever the working
+     * span holds. */
+    PIPE_A_MASK = 0x3 << PIPE_A_SHIFT,
+    PIPE_A_LEVEL = 0 << PIPE_A_SHIFT, /**< Alpha source: W.a = the alpha level (stage_a_level). */
+    /** Alpha source: S.a scaled by the level (stage_a_source). */
+    PIPE_A_SOURCE = 1 << PIPE_A_SHIFT,
+    PIPE_A_DEST = 2 << PIPE_A_SHIFT, /**< Alpha source: D.a scaled by the level (stage_a_dest). */
+
+    PIPE_I_SHIFT = 10, /**< Intensity source: its first bit. */
+    /** Intensity source: W.i. The whole mask selects no stage: W.i is then whatever the working
+     * span holds. */
+    PIPE_I_MASK = 0x3 << PIPE_I_SHIFT,
+    PIPE_I_LEVEL = 0 << PIPE_I_SHIFT, /**< Intensity source: W.i = the level (stage_i_level). */
+    /** Intensity source: S.i scaled by the level (stage_i_source). */
+    PIPE_I_SOURCE = 1 << PIPE_I_SHIFT,
+    /** Intensity source: D.i scaled by the level (stage_i_dest). */
+    PIPE_I_DEST = 2 << PIPE_I_SHIFT,
+
+    PIPE_BLEND_SHIFT = 12, /**< Colour blend channels: its first bit. */
+    /** Colour blend channels: which of D's colour channels take W's colour, in any combination.
+     * All three select stage_blend_rgb, one or two stage_blend_channels. */
+    PIPE_BLEND_MASK = 0x7 << PIPE_BLEND_SHIFT,
+    PIPE_BLEND_R = 1 << PIPE_BLEND_SHIFT, /**< Blend W's red into D. */
+    PIPE_BLEND_G = 2 << PIPE_BLEND_SHIFT, /**< Blend W's green into D. */
+    PIPE_BLEND_B = 4 << PIPE_BLEND_SHIFT, /**< Blend W's blue into D. */
+
+    PIPE_AW_SHIFT = 16, /**< Alpha write: its first bit. */
+    /** Alpha write: how D.a changes; 0 leaves it. */
+    PIPE_AW_MASK = 0xf << PIPE_AW_SHIFT,
+    PIPE_AW_SET = 1 << PIPE_AW_SHIFT, /**< Alpha write: D.a = W.a (stage_aw_set). */
+    PIPE_AW_ADD = 2 << PIPE_AW_SHIFT, /**< Alpha write: D.a + W.a, saturated (stage_aw_add). */
+    PIPE_AW_SUB = 3 << PIPE_AW_SHIFT, /**< Alpha write: D.a - W.a, floored (stage_aw_sub). */
+    PIPE_AW_MUL = 4 << PIPE_AW_SHIFT, /**< Alpha write: D.a × W.a >> 8 (stage_aw_mul). */
+
+    PIPE_IW_SHIFT = 20, /**< Intensity write: its first bit. */
+    /** Intensity write: how D.i changes; 0 leaves it. */
+    PIPE_IW_MASK = 0xf << PIPE_IW_SHIFT,
+    PIPE_IW_SET = 1 << PIPE_IW_SHIFT, /**< Intensity write: D.i = W.i (stage_iw_set). */
+    /** Intensity write: D.i + W.i, saturated (stage_iw_add). */
+    PIPE_IW_ADD = 2 << PIPE_IW_SHIFT,
+    /** Intensity write: D.i - W.i, floored (stage_iw_sub). */
+    PIPE_IW_SUB = 3 << PIPE_IW_SHIFT,
+    /** Intensity write: D.i × W.i >> 8 (stage_iw_mul). */
+    PIPE_IW_MUL = 4 << PIPE_IW_SHIFT,
+    /** Intensity write: W.i weighed by W.a (stage_iw_blend). */
+    PIPE_IW_BLEND = 5 << PIPE_IW_SHIFT,
+
+    PIPE_Z_WRITE_SHIFT = 24, /**< Height write: its bit. */
+    /** Height write: whether D.z takes W.z (stage_z_write) or not (stage_end); either stage ends
+     * the chain. */
+    PIPE_Z_WRITE_MASK = 0x1 << PIPE_Z_WRITE_SHIFT,
+    PIPE_Z_WRITE = 1 << PIPE_Z_WRITE_SHIFT /**< Height write: D.z = W.z (stage_z_write). */
 };
 
 /** Creates a pipeline on @p context, taking a reference on it, in the default configuration:
@@ -106,33 +149,34 @@ KELVARON_API void pipeline_release(Pipeline *pipeline);
 
 /** Builds the stage table from the mode word and takes the context's span_b as the working span
  * again. The setters call it.
- * @return 0; -1 when the auxiliary field (bits 4-7) is not 0, or for a null @p pipeline (which
- * every pipeline_set_ call also answers with -1). The chain then has no final stage
+ * @return 0; -1 when the auxiliary field (PIPE_AUX_MASK) is not 0, or for a null @p pipeline
+ * (which every pipeline_set_ call also answers with -1). The chain then has no final stage
  * and a run of it writes no destination pixel, until a later rebuild succeeds. */
 KELVARON_API int pipeline_rebuild(Pipeline *pipeline);
 
-/** Sets the height operation and height test (bits 0-3) from @p mode, ignoring its other bits,
- * and rebuilds.
+/** Sets the height operation and height test (PIPE_Z_OP_MASK, PIPE_ZTEST_MASK) from @p mode,
+ * ignoring its other bits, and rebuilds.
  * @return pipeline_rebuild's result. */
 KELVARON_API int pipeline_set_z_mode(Pipeline *pipeline, uint32_t mode);
 
-/** Sets the auxiliary field (bits 4-7) from @p bits, ignoring its other bits, and rebuilds. No
- * stages exist for this field: any value but 0 leaves a chain that writes nothing.
+/** Sets the auxiliary field (PIPE_AUX_MASK) from @p bits, ignoring its other bits, and
+ * rebuilds. No stages exist for this field: any value but 0 leaves a chain that writes nothing.
  * @return pipeline_rebuild's result: -1 for a non-zero field. */
 KELVARON_API int pipeline_set_aux(Pipeline *pipeline, uint32_t bits);
 
-/** Sets the alpha source (bits 8-9) from @p mode and the alpha level to trunc(@p level × 255),
- * and rebuilds. The level is meant to lie in 0..1 and is not clamped.
+/** Sets the alpha source (PIPE_A_MASK) from @p mode and the alpha level to
+ * trunc(@p level × 255), and rebuilds. The level is meant to lie in 0..1 and is not clamped.
  * @return pipeline_rebuild's result. */
 KELVARON_API int pipeline_set_alpha(Pipeline *pipeline, uint32_t mode, float level);
 
-/** Sets the intensity source (bits 10-11) from @p mode and the intensity level to
+/** Sets the intensity source (PIPE_I_MASK) from @p mode and the intensity level to
  * trunc(@p level × 256), and rebuilds. The level is meant to lie in 0..1 and is not clamped.
  * @return pipeline_rebuild's result. */
 KELVARON_API int pipeline_set_intensity(Pipeline *pipeline, uint32_t mode, float level);
 
-/** Sets the blend channels, the alpha and intensity writes and the height write (bits 12-14
- * and 16-24) from @p flags, ignoring its other bits, and rebuilds.
+/** Sets the blend channels, the alpha and intensity writes and the height write
+ * (PIPE_BLEND_MASK, PIPE_AW_MASK, PIPE_IW_MASK, PIPE_Z_WRITE_MASK) from @p flags, ignoring its
+ * other bits, and rebuilds.
  * @return pipeline_rebuild's result. */
 KELVARON_API int pipeline_set_flags(Pipeline *pipeline, uint32_t flags);
 

@@ -130,16 +130,10 @@ bool working_span_holds(const Pipeline *p, int n) {
            static_cast<size_t>(n) <= (end - cursor) / sizeof(Pixel);
 }
 
-// Every stage: the check above, then its body.
-#define STAGE(name)                                                                          \
-    static KELVARON_INLINE void name##_body(Pipeline *p, int k, const Pixel *s, Pixel *d,    \
-                                            int n);                                          \
-    KELVARON_CLONES void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {         \
-        if (working_span_holds(p, n)) name##_body(p, k, s, d, n);                            \
-    }                                                                                        \
+// A stage's body; the stage itself, which checks the span first, is made from the list at the
+// end of the file.
+#define STAGE(name) \
     static KELVARON_INLINE void name##_body(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
-
-extern "C" {
 
 // Height operation: the new height goes to the working pixel.
 STAGE(stage_z_copy) {
@@ -261,17 +255,22 @@ STAGE(stage_z_write) {
         store_light(d[j], (load_light(d[j]) & kLowHalf) | (load_light(w[j]) & ~kLowHalf));
 }
 
-}  // extern "C"
+// Every stage of the list: the check above, then its body.
+#define CHECKED_STAGE(name)                                                          \
+    KELVARON_CLONES void name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) { \
+        if (working_span_holds(p, n)) name##_body(p, k, s, d, n);                    \
+    }
+extern "C" {
+KELVARON_STAGE_LIST(CHECKED_STAGE)
+}
 
 namespace kelvaron {
 
+// Asked before every run: a pointer compared at a time, with no library call.
 bool is_default_chain(const Pipeline *pipeline) {
-    constexpr SpanStage kChain[] = {stage_z_copy,  stage_ztest_above, stage_rgb_copy, stage_a_level,
-                                    stage_i_level, stage_blend_rgb,   stage_z_write};
-    constexpr int kLength = sizeof kChain / sizeof kChain[0];
-    if (pipeline->stage_count != kLength) return false;
-    for (int k = 0; k < kLength; ++k) {
-        if (pipeline->stages[k] != kChain[k]) return false;
+    if (pipeline->stage_count != kDefaultChain.count) return false;
+    for (int k = 0; k < kDefaultChain.count; ++k) {
+        if (pipeline->stages[k] != function_of(kDefaultChain.stages[k])) return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pipeline/chains.h"
 #include "pipeline_fixture.h"
 #include "shapes/shapes.h"
 
@@ -85,16 +86,34 @@ TEST_F(PipelineTest, StageNumbersOutsideTheTableAndNullPipelinesDoNothing) {
     EXPECT_EQ(pipeline_set_alpha(nullptr, 0, 1.0f), -1);
 }
 
-TEST_F(PipelineTest, AStageCalledOnItsOwnStaysInsideTheWorkingSpan) {
+int next_stage_calls;
+void count_call(Pipeline *, int, const Pixel *, Pixel *, int) {
+    ++next_stage_calls;
+}
+
+// A stage that refuses a run touches no pixel and does not call the next stage.
+TEST_F(PipelineTest, EveryStageCalledOnItsOwnStaysInsideTheWorkingSpan) {
+#define LISTED(name) {#name, name},
+    const struct {
+        const char *name;
+        SpanStage stage;
+    } stages[] = {KELVARON_STAGE_LIST(LISTED)};
+#undef LISTED
     use_staged_chain(p);
+    p->stages[1] = count_call;
     const std::vector<Pixel> source = ramp(500, 1000), before = ramp(500, 0);
-    std::vector<Pixel> destination = before;
-    stage_z_copy(p, 0, source.data(), destination.data(), 500);  // more than the span holds
-    EXPECT_TRUE(same(destination, before));
-    Surface *wide = surface_create(context, 1000, 1);  // moves the spans under the cursor
-    stage_rgb_copy(p, 2, source.data(), destination.data(), 10);
-    EXPECT_TRUE(same(destination, before));
-    surface_release(wide);
+    // Too many pixels for the span, then a few with the spans moved under the cursor.
+    for (const int n : {500, 10}) {
+        Surface *wide = n == 10 ? surface_create(context, 1000, 1) : nullptr;
+        for (const auto &s : stages) {
+            std::vector<Pixel> destination = before;
+            next_stage_calls = 0;
+            s.stage(p, 0, source.data(), destination.data(), n);
+            EXPECT_TRUE(same(destination, before)) << s.name << " " << n;
+            EXPECT_EQ(next_stage_calls, 0) << s.name << " " << n;
+        }
+        surface_release(wide);
+    }
 }
 
 }  // namespace

@@ -24,77 +24,77 @@ uint8_t blend(uint32_t wc, uint32_t wi, uint32_t wa, uint32_t dc) {
 
 // One pixel through the chain a mode word selects; w is the working pixel as the span holds it.
 void model_pixel(uint32_t mode, uint32_t L, uint32_t M, const Pixel &s, Pixel &d, Pixel &w) {
-    switch (mode & 3) {
-        case 0:
+    switch (mode & PIPE_Z_OP_MASK) {
+        case PIPE_Z_COPY:
             w.z = s.z;
             break;
-        case 1:
+        case PIPE_Z_ADD:
             w.z = static_cast<uint16_t>(sat(d.z + s.z, 65535));
             break;
-        case 2:
+        case PIPE_Z_SUB:
             w.z = static_cast<uint16_t>(floored(d.z, s.z));
             break;
-        case 3:
+        case PIPE_Z_MUL:
             w.z = static_cast<uint16_t>((uint32_t{d.z} * s.z) >> 12);
             break;
     }
-    const uint32_t test = mode & 0xc;
-    if (test == 4 && !(w.z >= d.z)) return;
-    if (test == 8 && !(w.z <= d.z)) return;
+    const uint32_t test = mode & PIPE_ZTEST_MASK;
+    if (test == PIPE_ZTEST_ABOVE && !(w.z >= d.z)) return;
+    if (test == PIPE_ZTEST_BELOW && !(w.z <= d.z)) return;
     w.r = s.r, w.g = s.g, w.b = s.b;
-    switch ((mode >> 8) & 3) {
-        case 0:
+    switch (mode & PIPE_A_MASK) {
+        case PIPE_A_LEVEL:
             w.a = static_cast<uint8_t>(L);
             break;
-        case 1:
+        case PIPE_A_SOURCE:
             w.a = static_cast<uint8_t>((s.a * L) >> 8);
             break;
-        case 2:
+        case PIPE_A_DEST:
             w.a = static_cast<uint8_t>((d.a * L) >> 8);
             break;
     }
-    switch ((mode >> 10) & 3) {
-        case 0:
+    switch (mode & PIPE_I_MASK) {
+        case PIPE_I_LEVEL:
             w.i = static_cast<uint16_t>(M);
             break;
-        case 1:
+        case PIPE_I_SOURCE:
             w.i = static_cast<uint16_t>((s.i * M) >> 8);
             break;
-        case 2:
+        case PIPE_I_DEST:
             w.i = static_cast<uint16_t>((d.i * M) >> 8);
             break;
     }
     if (mode & PIPE_BLEND_R) d.r = blend(w.r, w.i, w.a, d.r);
     if (mode & PIPE_BLEND_G) d.g = blend(w.g, w.i, w.a, d.g);
     if (mode & PIPE_BLEND_B) d.b = blend(w.b, w.i, w.a, d.b);
-    switch ((mode >> 16) & 0xf) {
-        case 1:
+    switch (mode & PIPE_AW_MASK) {
+        case PIPE_AW_SET:
             d.a = w.a;
             break;
-        case 2:
+        case PIPE_AW_ADD:
             d.a = static_cast<uint8_t>(sat(d.a + w.a, 255));
             break;
-        case 3:
+        case PIPE_AW_SUB:
             d.a = static_cast<uint8_t>(floored(d.a, w.a));
             break;
-        case 4:
+        case PIPE_AW_MUL:
             d.a = static_cast<uint8_t>((uint32_t{d.a} * w.a) >> 8);
             break;
     }
-    switch ((mode >> 20) & 0xf) {
-        case 1:
+    switch (mode & PIPE_IW_MASK) {
+        case PIPE_IW_SET:
             d.i = w.i;
             break;
-        case 2:
+        case PIPE_IW_ADD:
             d.i = static_cast<uint16_t>(sat(d.i + w.i, 65535));
             break;
-        case 3:
+        case PIPE_IW_SUB:
             d.i = static_cast<uint16_t>(floored(d.i, w.i));
             break;
-        case 4:
+        case PIPE_IW_MUL:
             d.i = static_cast<uint16_t>((uint32_t{d.i} * w.i) >> 8);
             break;
-        case 5:
+        case PIPE_IW_BLEND:
             d.i = static_cast<uint16_t>((uint32_t{w.i} * w.a + uint32_t{d.i} * (255 - w.a)) >> 8);
             break;
     }
@@ -117,10 +117,11 @@ TEST(ChainModel, RandomModesOverRandomRuns) {
     Pipeline *p = pipeline_create(context);
     std::vector<Pixel> expect(333);
     for (int trial = 0; trial < 3000; ++trial) {
-        const uint32_t flags = rng() & 0x1ff7000;
-        pipeline_set_z_mode(p, rng() & 0xf);
-        pipeline_set_alpha(p, rng() & 0x300, std::uniform_real_distribution<float>(0, 1.3f)(rng));
-        pipeline_set_intensity(p, rng() & 0xc00, std::uniform_real_distribution<float>(0, 3)(rng));
+        // Random bits: each setter takes its own fields from them.
+        const uint32_t flags = rng();
+        pipeline_set_z_mode(p, rng());
+        pipeline_set_alpha(p, rng(), std::uniform_real_distribution<float>(0, 1.3f)(rng));
+        pipeline_set_intensity(p, rng(), std::uniform_real_distribution<float>(0, 3)(rng));
         ASSERT_EQ(pipeline_set_flags(p, flags), 0);
 
         const int n = std::uniform_int_distribution<int>(0, 333)(rng);

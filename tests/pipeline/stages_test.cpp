@@ -232,12 +232,12 @@ TEST_F(Stages, BlendChannelsTouchesOnlyTheSelectedChannels) {
     const struct {
         uint32_t bits;
         bool r, g, b;
-    } cases[] = {{0x1000, true, false, false},
-                 {0x2000, false, true, false},
-                 {0x4000, false, false, true},
-                 {0x5000, true, false, true}};
+    } cases[] = {{PIPE_BLEND_R, true, false, false},
+                 {PIPE_BLEND_G, false, true, false},
+                 {PIPE_BLEND_B, false, false, true},
+                 {PIPE_BLEND_R | PIPE_BLEND_B, true, false, true}};
     for (auto c : cases) {
-        p->mode = (p->mode & ~0x7000u) | c.bits;
+        p->mode = (p->mode & ~PIPE_BLEND_MASK) | c.bits;
         Pixel s{}, d[2] = {px(100, 100, 100, 0, 0, 0), px(100, 100, 100, 0, 0, 0)};
         w(0) = w(1) = px(200, 200, 200, 128, 256, 0);
         run(stage_blend_channels, &s, d, 2);
@@ -264,7 +264,7 @@ TEST_F(Stages, FinalStagesEndTheChain) {
 // at or above the ground, alpha and intensity untouched.
 TEST_F(Stages, DefaultChainWorkedExample) {
     Surface *row = surface_create(context, 2, 1);
-    pipeline_set_flags(p, 0x1007000);  // rebuild after the spans grew
+    pipeline_set_flags(p, PIPE_BLEND_MASK | PIPE_Z_WRITE);  // rebuild after the spans grew
     Pixel *d = surface_pixel(row, 0, 0);
     d[0] = px(1, 2, 3, 40, 50, 800);
     d[1] = px(1, 2, 3, 40, 50, 950);
