@@ -45,15 +45,11 @@ enum class Stage : uint8_t {
 };
 // clang-format on
 
-inline constexpr SpanStage kStageFunctions[] = {
-#define KELVARON_STAGE_FUNCTION(name) name,
-    KELVARON_STAGE_LIST(KELVARON_STAGE_FUNCTION)
-#undef KELVARON_STAGE_FUNCTION
-};
-
-constexpr SpanStage function_of(Stage stage) {
-    return kStageFunctions[static_cast<int>(stage)];
-}
+// The function of a stage, as Pipeline::stages holds it. Out of line on purpose: where a stage has
+// versions the loader chooses among, an address read from a table is the chosen version, while an
+// address the compiler writes into the code may be a stub in front of it. Both the builder and
+// is_default_chain take theirs from here, so a default pipeline is always recognised.
+SpanStage function_of(Stage stage);
 
 // The stage each value of one mode word field selects, none where it selects none.
 class FieldStages {

@@ -25,6 +25,19 @@ int set_fields(Pipeline *pipeline, uint32_t fields, uint32_t value) {
 
 }  // namespace
 
+namespace kelvaron {
+
+SpanStage function_of(Stage stage) {
+    static constexpr SpanStage kFunctions[] = {
+#define KELVARON_STAGE_FUNCTION(name) name,
+        KELVARON_STAGE_LIST(KELVARON_STAGE_FUNCTION)
+#undef KELVARON_STAGE_FUNCTION
+    };
+    return kFunctions[static_cast<int>(stage)];
+}
+
+}  // namespace kelvaron
+
 extern "C" {
 
 Pipeline *pipeline_create(RenderContext *context) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "pipeline/chains.h"
 #include "pipeline_fixture.h"
 
 namespace {
@@ -57,6 +58,21 @@ TEST_F(Pipelines, DefaultConfiguration) {
     EXPECT_EQ(chain(), (std::vector<SpanStage>{stage_z_copy, stage_ztest_above, stage_rgb_copy,
                                                stage_a_level, stage_i_level, stage_blend_rgb,
                                                stage_z_write}));
+}
+
+// Runs of the default chain go through one loop in its place, and only a chain recognised as the
+// default takes it. Where a stage has versions the loader chooses among, two ways of taking its
+// address can give two addresses, and a miss here costs every default run its speed unseen.
+TEST_F(Pipelines, TheDefaultChainIsRecognisedExactlyWhenItIsBuilt) {
+    EXPECT_TRUE(kelvaron::is_default_chain(p));
+    const uint32_t flags = p->mode & (PIPE_BLEND_MASK | PIPE_AW_MASK | PIPE_IW_MASK |
+                                      PIPE_Z_WRITE_MASK);
+    pipeline_set_flags(p, PIPE_BLEND_R | PIPE_Z_WRITE);
+    EXPECT_FALSE(kelvaron::is_default_chain(p));
+    pipeline_set_flags(p, flags);
+    EXPECT_TRUE(kelvaron::is_default_chain(p));
+    p->stages[p->stage_count - 1] = stage_end;  // a stage put in by hand
+    EXPECT_FALSE(kelvaron::is_default_chain(p));
 }
 
 // Each field of the mode word selects its stage at its fixed place in the chain.
