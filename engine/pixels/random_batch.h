@@ -13,6 +13,16 @@ namespace kelvaron {
 // would return, and leaves the context as those calls would.
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
 
+// The builds random_fill_below chooses from, each doing what it does for a count above 0, for
+// tests: one draw after another, and eight draws side by side in AVX2 lanes, which may run only
+// where KELVARON_X86 and on a processor that has x86-64-v3 (cpu_has).
+namespace plain {
+void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
+}  // namespace plain
+namespace avx2 {
+void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
+}  // namespace avx2
+
 }  // namespace kelvaron
 
 #endif

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "pixels/platform.h"
+#include "views/view_rules.h"
 #include "views/views.h"
 
 namespace kelvaron::views {
@@ -17,6 +19,13 @@ namespace kelvaron::views {
 struct ChannelOffsets {
     int red, green, blue;
 };
+
+// A colour as one word of a display pixel's bytes, in memory order on a little-endian processor:
+// each channel in the byte at its offset, other bytes 0. Lane by lane for vector lanes.
+template <class T>
+KELVARON_INLINE T display_word(const Channels<T> &c, const ChannelOffsets &o) {
+    return (c.r << (8 * o.red)) | (c.g << (8 * o.green)) | (c.b << (8 * o.blue));
+}
 
 // The display's pixel format and size, read before drawing.
 struct DisplayLayout {
@@ -71,13 +80,17 @@ class DisplayLock {
 };
 
 // One display pixel's three colour bytes.
-struct Rgb {
-    uint8_t r, g, b;
-};
+using Rgb = Channels<uint8_t>;
 
-// A Pixel's colour lit by its intensity.
+// A Pixel's colour lit by its intensity, channels in whole numbers.
+inline Channels<uint32_t> lit_colour(const Pixel &p) {
+    return rules::lit(Channels<uint32_t>{p.r, p.g, p.b}, uint32_t{p.i});
+}
+
+// The same as a display pixel's bytes.
 inline Rgb lit_rgb(const Pixel &p) {
-    return {shade_channel(p.r, p.i), shade_channel(p.g, p.i), shade_channel(p.b, p.i)};
+    const Channels<uint32_t> c = lit_colour(p);
+    return {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
 }
 
 // The locked display as the drawing loops see it: Bpp is its bytes per pixel, fixed at compile

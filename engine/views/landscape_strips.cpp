@@ -16,6 +16,9 @@
 // rows that covers them all, one row at a time under a lane mask that leaves alone the columns
 // whose pending row lies above that row. The rows go into a scratch on the stack, sixteen display
 // words to a row, where each is one aligned store; the finished strip is copied into the display.
+//
+// What a column draws follows the rules of view_rules.inc, which the span-by-span path takes
+// too: the projection, the lit colour, the edge blend and the sky, each written once.
 #include "views/landscape_strips.h"
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include <cstring>
 
 #include "pixels/platform.h"
+#include "views/view_rules.h"
 
 #if KELVARON_X86
 
@@ -41,92 +45,71 @@ using ByteMasks = int8_t __attribute__((vector_size(4 * strip_width)));
 
 static_assert(sizeof(Pixel) == 8, "a Pixel is two 32-bit words");
 
-// A colour per column, one channel to a vector, each channel 0..255.
-struct Colours {
-    Words r, g, b;
-};
+// A colour per column.
+using Colours = Channels<Words>;
 
-// The strips built for each instruction set. The compiler decides how to carry out a vector
-// operation in the function where it is written, before inlining, so every helper is compiled
-// under the same target options as the entry point that uses it.
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4", "avx512vbmi")
+}  // namespace
+
+// The strips built for each instruction set, x86-64-v4 (512-bit lanes) and x86-64-v3 (256-bit
+// lanes, two to a vector). The compiler carries out a shuffle, a comparison or a choice between
+// lanes for the instruction set of the function it is written in, before inlining, so every
+// helper is compiled under the same target options as the entry points that use it. The
+// x86-64-v4 build asks for nothing beyond it: without AVX-512 VBMI the byte shuffle that packs
+// 3-byte pixels takes five instructions instead of one, once per display row of a strip, which
+// measures no slower.
+KELVARON_BEGIN_V4
 namespace avx512 {
 #include "views/landscape_strips.inc"
 }  // namespace avx512
-#pragma GCC pop_options
+KELVARON_END_BUILD
 
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
+KELVARON_BEGIN_V3
 namespace avx2 {
 #include "views/landscape_strips.inc"
 }  // namespace avx2
-#pragma GCC pop_options
+KELVARON_END_BUILD
 
-namespace portable {
-#include "views/landscape_strips.inc"
-}  // namespace portable
+namespace {
 
-template <int Bpp>
-void draw_with(StripBuild build, const Surface *source, const Canvas<Bpp> &canvas,
-               const Projection &projection, unsigned char *tops) {
-    switch (build) {
-        case StripBuild::avx512:
-            return avx512::draw_all_strips(source, canvas, projection, tops);
-        case StripBuild::avx2:
-            return avx2::draw_all_strips(source, canvas, projection, tops);
-        default:
-            return portable::draw_all_strips(source, canvas, projection, tops);
-    }
+// The loader's choice of a build, one set of versions for each display depth (versions cannot
+// be templates). The plain version leaves the display to the span-by-span path.
+KELVARON_PLAIN_VERSION bool draw_fastest(const Surface *, const Canvas<3> &, const Projection &,
+                                         unsigned char *) {
+    return false;
 }
-
-StripBuild best_build() {
-    for (const StripBuild build : {StripBuild::avx512, StripBuild::avx2}) {
-        if (strip_build_runs(build)) return build;
-    }
-    return StripBuild::portable;
+KELVARON_PLAIN_VERSION bool draw_fastest(const Surface *, const Canvas<4> &, const Projection &,
+                                         unsigned char *) {
+    return false;
+}
+KELVARON_V3_VERSION bool draw_fastest(const Surface *source, const Canvas<3> &canvas,
+                                      const Projection &projection, unsigned char *tops) {
+    return avx2::draw_strips(source, canvas, projection, tops);
+}
+KELVARON_V3_VERSION bool draw_fastest(const Surface *source, const Canvas<4> &canvas,
+                                      const Projection &projection, unsigned char *tops) {
+    return avx2::draw_strips(source, canvas, projection, tops);
+}
+KELVARON_V4_VERSION bool draw_fastest(const Surface *source, const Canvas<3> &canvas,
+                                      const Projection &projection, unsigned char *tops) {
+    return avx512::draw_strips(source, canvas, projection, tops);
+}
+KELVARON_V4_VERSION bool draw_fastest(const Surface *source, const Canvas<4> &canvas,
+                                      const Projection &projection, unsigned char *tops) {
+    return avx512::draw_strips(source, canvas, projection, tops);
 }
 
 }  // namespace
 
-bool strip_build_runs(StripBuild build) {
-    switch (build) {
-        case StripBuild::avx512:
-            return cpu_has(CpuFeature::x86_64_v4_vbmi);
-        case StripBuild::avx2:
-            return cpu_has(CpuFeature::x86_64_v3);
-        case StripBuild::portable:
-            break;
-    }
-    return true;
-}
-
-void draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
+bool draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
                  unsigned char *tops) {
-    draw_with(best_build(), source, canvas, projection, tops);
+    return draw_fastest(source, canvas, projection, tops);
 }
 
-void draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
+bool draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
                  unsigned char *tops) {
-    draw_with(best_build(), source, canvas, projection, tops);
-}
-
-void draw_strips(StripBuild build, const Surface *source, const Canvas<3> &canvas,
-                 const Projection &projection, unsigned char *tops) {
-    draw_with(build, source, canvas, projection, tops);
-}
-
-void draw_strips(StripBuild build, const Surface *source, const Canvas<4> &canvas,
-                 const Projection &projection, unsigned char *tops) {
-    draw_with(build, source, canvas, projection, tops);
+    return draw_fastest(source, canvas, projection, tops);
 }
 
 }  // namespace kelvaron::views
-
-#else
-
-bool kelvaron::views::strip_build_runs(StripBuild) {
-    return false;
-}
 
 #endif  // KELVARON_X86

@@ -9,6 +9,7 @@
 #include "pixels/platform.h"
 #include "pixels/surface.h"
 #include "views/display.h"
+#include "views/view_rules.h"
 
 namespace kelvaron::views {
 
@@ -32,33 +33,32 @@ bool strips_can_draw(const Canvas<Bpp> &canvas) {
            o.red != o.blue && o.green != o.blue;
 }
 
-// How Surface rows project onto the display; the same for every column.
-struct Projection {
-    int start;       // the nearest Surface row, drawn first; rows start down to 0 are drawn
-    uint32_t sin16;  // display rows a Surface row step rises, 16 fraction bits
-    uint32_t cos16;  // display rows a height of 256 rises, 16 fraction bits
-};
-
-// The instruction sets the strips are built for, best first. The best one the processor runs
-// draws; the others are there to be compared with it.
-enum class StripBuild { avx512, avx2, portable };
-
-// Whether this processor runs the build; false for all where the strips are not compiled.
-bool strip_build_runs(StripBuild build);
-
-// Draws the landscape and the sky above it into every column of a display at least strip_width
-// wide and at most strip_rows tall, leaving the final column tops in tops (w 32-bit integers, read
-// and written byte-wise). The picture, and the tops, are those of drawing the spans one by one.
-void draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
+// Draws the landscape and the sky above it into every column of a display the strips can draw
+// into, with the build of the strips for this processor, leaving the final column tops in tops
+// (w 32-bit integers, read and written byte-wise). The picture, and the tops, are those of
+// drawing the spans one by one. Returns false, having drawn nothing, for any other display and
+// on a processor below x86-64-v3: the view then draws span by span.
+bool draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
                  unsigned char *tops);
-void draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
+bool draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
                  unsigned char *tops);
 
-// The same with the given build, which the processor must run.
-void draw_strips(StripBuild build, const Surface *source, const Canvas<3> &canvas,
-                 const Projection &projection, unsigned char *tops);
-void draw_strips(StripBuild build, const Surface *source, const Canvas<4> &canvas,
-                 const Projection &projection, unsigned char *tops);
+// The builds draw_strips chooses from, each drawing as it does, for tests: one for x86-64-v4
+// (AVX-512) and one for x86-64-v3 (AVX2). A build may run only on a processor that has its
+// instruction set (cpu_has).
+namespace avx512 {
+bool draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
+                 unsigned char *tops);
+bool draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
+                 unsigned char *tops);
+}  // namespace avx512
+
+namespace avx2 {
+bool draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
+                 unsigned char *tops);
+bool draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
+                 unsigned char *tops);
+}  // namespace avx2
 
 }  // namespace kelvaron::views
 

@@ -1,6 +1,6 @@
-// The flat view's hottest loop, eight pixels at a time: lit colours written into a display of
-// 3-byte pixels with AVX2 byte shuffles, on processors that have them. The bytes written are
-// exactly those of the one-pixel loop.
+// The flat view's hottest loop in vector lanes: lit colours written into a display of 3-byte
+// pixels many at a time, on processors that have the lanes (x86-64-v3 and v4). The bytes written
+// are exactly those of the one-pixel loop: both light colours by the rule of view_rules.inc.
 #ifndef KELVARON_VIEWS_LIT_ROWS_H
 #define KELVARON_VIEWS_LIT_ROWS_H
 
@@ -11,21 +11,31 @@
 
 namespace kelvaron::views {
 
-// Byte shuffles for one display's channel order, built once per view call.
+// The lanes for one display's channel order, set up once per view call.
 class LitRows {
    public:
     explicit LitRows(const ChannelOffsets &offsets);
 
-    // Draws the lit colours of the first Pixels at from into the display row at to, eight at a
-    // time, and returns how many it drew: a multiple of 8 no larger than count, 0 when the
-    // processor lacks AVX2 or the channels do not fill the three bytes of a pixel.
+    // Draws the lit colours of the first Pixels at from into the display row at to, a vector of
+    // them at a time, and returns how many it drew: a multiple of the lanes no larger than count,
+    // 0 on a processor below x86-64-v3 or when the channels do not fill the three bytes of a
+    // pixel.
     int draw(const Pixel *from, uint8_t *to, int count) const;
 
    private:
+    ChannelOffsets offsets_;
     bool usable_;
-    uint8_t colours_[32];      // each pixel's r, g, b as c << 8 in display byte order, then 0
-    uint8_t intensities_[32];  // each pixel's intensity, four times
 };
+
+// The builds LitRows::draw chooses from, for tests: each draws as it does, a multiple of
+// kLanes pixels, for channels that fill the three bytes of a pixel, and may run only on a
+// processor that has its instruction set (cpu_has).
+namespace avx2 {  // x86-64-v3, eight pixels at a time
+int draw_lit_rows(const ChannelOffsets &offsets, const Pixel *from, uint8_t *to, int count);
+}  // namespace avx2
+namespace avx512 {  // x86-64-v4, sixteen pixels at a time
+int draw_lit_rows(const ChannelOffsets &offsets, const Pixel *from, uint8_t *to, int count);
+}  // namespace avx512
 
 }  // namespace kelvaron::views
 

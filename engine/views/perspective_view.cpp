@@ -1,9 +1,10 @@
 // The tilted landscape. Surface rows are drawn near to far as vertical spans, one per Pixel that
 // rises above everything drawn so far in its display column; the column tops that record how far
 // up each column is painted live in the Surface's spare last row, so the view allocates nothing.
-// Vertical positions are display rows with 8 fraction bits. On x86-64, displays at least a strip
-// wide are drawn sixteen columns at a time (landscape_strips); every other display, and every
-// display on other processors, span by span as described here.
+// Its rules (projection, shading, edge blend, sky) are those of view_rules.h, which the strips of
+// landscape_strips draw by too: on x86-64-v3 and v4, displays at least a strip wide are drawn
+// sixteen columns at a time; every other display, and every display on other processors, span by
+// span as described here.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,13 +13,14 @@
 #include "pixels/platform.h"
 #include "views/display.h"
 #include "views/landscape_strips.h"
+#include "views/view_rules.h"
 #include "views/views.h"
 
 namespace kelvaron::views {
 namespace {
 
-// What shows above the landscape.
-constexpr Pixel sky = {64, 64, 96, 0, 256, 0};
+// A colour while it is worked on: channels in whole registers, which the byte stores narrow.
+using Colour = Channels<uint32_t>;
 
 // The column tops, one 32-bit integer per display column, kept in the memory of a Surface row.
 // That memory holds Pixels, so they are reached through a type that may alias them; the row's
@@ -37,36 +39,30 @@ class ColumnTops {
 };
 
 // Draws display column x from row top >> 8 down to the row above bottom >> 8 in the pixel's lit
-// colour, then blends that colour into row bottom >> 8 with weight frac / 256 of its top edge,
-// the old byte keeping (255 - frac) / 256. The display's last row is never blended. Expects
-// 0 <= top and bottom <= h * 256. Kept out of the loop over the Pixels, most of which it is not
-// called for: that loop then keeps its values in registers on a processor with few of them.
+// colour, then gives row bottom >> 8 the edge blend of its top edge. Expects 0 <= top and
+// bottom <= h * 256.
 template <int Bpp>
-[[gnu::noinline]] void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x, int32_t top,
-                                 int32_t bottom) {
-    const Rgb c = lit_rgb(pixel);
+void draw_span(const Canvas<Bpp> &canvas, const Pixel &pixel, int x, int32_t top, int32_t bottom) {
+    const Colour c = lit_colour(pixel);
     const int first = top >> 8;
     const int last = bottom >> 8;
-    const unsigned frac = bottom & 0xff;
     // The layout in locals: the byte stores below could otherwise change it, for all the compiler
     // knows, and it would be read again for every row.
     const ChannelOffsets o = canvas.offsets;
     const std::ptrdiff_t pitch = canvas.pitch;
     uint8_t *p = canvas.at(x, first);
     for (int y = first; y < last; ++y, p += pitch) {
-        p[o.red] = c.r;
-        p[o.green] = c.g;
-        p[o.blue] = c.b;
+        p[o.red] = static_cast<uint8_t>(c.r);
+        p[o.green] = static_cast<uint8_t>(c.g);
+        p[o.blue] = static_cast<uint8_t>(c.b);
     }
-    if (last + 1 >= canvas.h) return;
-    const auto blend = [frac](unsigned colour, unsigned old) {
-        return static_cast<uint8_t>((colour * frac + old * (255 - frac)) >> 8);
-    };
+    if (!rules::blends(last, canvas.h - 1)) return;
     uint8_t *edge = canvas.at(x, last);
-    const Rgb old = {edge[o.red], edge[o.green], edge[o.blue]};
-    edge[o.red] = blend(c.r, old.r);
-    edge[o.green] = blend(c.g, old.g);
-    edge[o.blue] = blend(c.b, old.b);
+    const Colour old = {edge[o.red], edge[o.green], edge[o.blue]};
+    const Colour mixed = rules::blend(c, old, static_cast<uint32_t>(bottom & 0xff));
+    edge[o.red] = static_cast<uint8_t>(mixed.r);
+    edge[o.green] = static_cast<uint8_t>(mixed.g);
+    edge[o.blue] = static_cast<uint8_t>(mixed.b);
 }
 
 // One display column painted span by span, near to far, with the picture that drawing its spans
@@ -82,21 +78,17 @@ class ColumnPainter {
           pitch_(canvas.pitch),
           offsets_(canvas.offsets),
           h_(canvas.h),
-          top_(canvas.h * 256) {}
+          top_(row_top(canvas.h)) {}
 
     int32_t top() const { return top_; }
 
     // A span of colour c from top (0 or more, above the column's top) down to the column's top.
-    void span(Rgb c, int32_t top) {
+    void span(Colour c, int32_t top) {
         const int first = top >> 8, last = top_ >> 8;
-        // The pending row takes the blend, unless it is the display's last row (or below it).
-        Rgb at_last = pending_;
-        if (last + 1 < h_) {
-            const unsigned frac = top_ & 0xff;
-            const auto blend = [frac](unsigned colour, unsigned old) {
-                return static_cast<uint8_t>((colour * frac + old * (255 - frac)) >> 8);
-            };
-            at_last = {blend(c.r, pending_.r), blend(c.g, pending_.g), blend(c.b, pending_.b)};
+        // The pending row, with the span's edge blend where it takes one.
+        Colour at_last = pending_;
+        if (rules::blends(last, h_ - 1)) {
+            at_last = rules::blend(c, pending_, static_cast<uint32_t>(top_ & 0xff));
         }
         if (first < last) {
             if (last < h_) put(row(last), at_last);
@@ -116,10 +108,10 @@ class ColumnPainter {
 
    private:
     uint8_t *row(int y) const { return column_ + y * pitch_; }
-    void put(uint8_t *p, Rgb c) const {
-        p[offsets_.red] = c.r;
-        p[offsets_.green] = c.g;
-        p[offsets_.blue] = c.b;
+    void put(uint8_t *p, Colour c) const {
+        p[offsets_.red] = static_cast<uint8_t>(c.r);
+        p[offsets_.green] = static_cast<uint8_t>(c.g);
+        p[offsets_.blue] = static_cast<uint8_t>(c.b);
     }
 
     uint8_t *column_;
@@ -127,7 +119,7 @@ class ColumnPainter {
     ChannelOffsets offsets_;
     int h_;
     int32_t top_;
-    Rgb pending_{};
+    Colour pending_{};
 };
 
 // The tilt in radians, rounded to single precision the way the view always has.
@@ -139,7 +131,6 @@ float tilt_radians(float tilt) {
 template <int Bpp>
 void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     const int w = canvas.w;
-    const int32_t base = (canvas.h - 1) * 256;  // top of the display's bottom row
     auto *tops_row = surface_pixel(source, 0, source->h - 1);
 
     // The nearest row drawn is the display's bottom row, or the one above it when the Surface's
@@ -151,12 +142,12 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
         for (int x = 0; x < w; ++x) nearest[x].i = 0;
     }
 
-    const Projection projection{start, trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0),
+    const Projection projection{start, row_top(canvas.h - 1),
+                                trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0),
                                 trunc_to_u32(std::cos(static_cast<double>(theta)) * 65536.0)};
-    // The same picture, sooner.
+    // The same picture, sooner, where the processor has a build of the strips.
     if constexpr (strips_compiled) {
-        if (strips_can_draw(canvas)) {
-            draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row));
+        if (draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row))) {
             return;
         }
     }
@@ -167,17 +158,16 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     ColumnTops tops(tops_row);
     const std::ptrdiff_t pitch = source->pitch;
     for (int x = 0; x < w; ++x) {
-        ColumnPainter<Bpp> column(canvas, x);  // painted up to one row below the display
+        ColumnPainter<Bpp> column(canvas, x);
         // acc: how far the row lies above the nearest one before heights, 16 fraction bits.
         uint32_t acc = 0;
         const Pixel *pixel = surface_pixel(source, x, std::max(start, 0));
         for (int row = start; row >= 0; --row, acc += projection.sin16, pixel -= pitch) {
-            const uint32_t hz = (uint32_t{pixel->z} * projection.cos16) >> 8;
-            const int32_t y = base - static_cast<int32_t>((hz + acc) >> 8);
-            if (y < column.top()) column.span(lit_rgb(*pixel), std::max(y, 0));
+            const auto y = rules::projected_top<int32_t>(projection, uint32_t{pixel->z}, acc);
+            if (y < column.top()) column.span(lit_colour(*pixel), rules::clamped(y));
         }
         tops.set(x, column.top());
-        column.span(lit_rgb(sky), 0);
+        column.span(lit_colour(sky), 0);
         column.finish();
     }
 }

@@ -1,11 +1,13 @@
 // The random source: the stated sequences, the balance, the divisor cache against plain
-// division, and batches of draws against the same draws made one by one.
+// division, and batches of draws, from every build, against the same draws made one by one.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "pixels/platform.h"
 #include "pixels/random_batch.h"
 #include "pixels/surface.h"
 
@@ -115,10 +117,31 @@ TEST_F(Random, ResultStaysBelowN) {
         for (int i = 0; i < 2000; ++i) ASSERT_LT(random_below(context, n), n);
 }
 
+// The batches as random_fill_below makes them and as each of its builds that this processor runs
+// makes them.
+struct BatchBuild {
+    const char *name;
+    void (*fill)(RenderContext *, uint32_t, uint32_t *, int);
+    bool needs_v3;  // runs only on a processor with x86-64-v3
+};
+
+const BatchBuild kBatchBuilds[] = {
+    {"chosen", kelvaron::random_fill_below, false},
+    {"plain", kelvaron::plain::random_fill_below, false},
+#if KELVARON_X86
+    {"avx2", kelvaron::avx2::random_fill_below, true},
+#endif
+};
+
 // Batches against one call of random_below per number: the same numbers and the same context
 // afterwards, batch after batch.
-struct RandomBatch : Random {
+struct RandomBatch : Random, ::testing::WithParamInterface<BatchBuild> {
     RenderContext *single = context_create();
+    void SetUp() override {
+        if (GetParam().needs_v3 && !kelvaron::cpu_has(kelvaron::CpuFeature::x86_64_v3)) {
+            GTEST_SKIP() << "this processor lacks x86-64-v3";
+        }
+    }
     void TearDown() override {
         context_release(single);
         Random::TearDown();
@@ -130,7 +153,7 @@ struct RandomBatch : Random {
     // One batch of count draws below n on `context`, the same draws one by one on `single`.
     void expect_same(uint32_t n, int count) {
         std::vector<uint32_t> batch(static_cast<size_t>(count)), one_by_one;
-        kelvaron::random_fill_below(context, n, batch.data(), count);
+        GetParam().fill(context, n, batch.data(), count);
         for (int k = 0; k < count; ++k) one_by_one.push_back(random_below(single, n));
         ASSERT_EQ(batch, one_by_one) << "n " << n << ", " << count << " draws";
         ASSERT_EQ(context->lcg_state, single->lcg_state) << n;
@@ -138,7 +161,7 @@ struct RandomBatch : Random {
     }
 };
 
-TEST_F(RandomBatch, MatchesDrawsMadeOneByOne) {
+TEST_P(RandomBatch, MatchesDrawsMadeOneByOne) {
     std::vector<uint32_t> ns = {0,           1,           2,           3,
                                 10,          100,         112640,      2147483647,
                                 2147483648u, 2147483649u, 4294967294u, 4294967295u};
@@ -149,15 +172,6 @@ TEST_F(RandomBatch, MatchesDrawsMadeOneByOne) {
         for (uint32_t n : ns)
             for (int count : counts) expect_same(n, count);
     }
-}
-
-TEST_F(RandomBatch, EmptyBatchDrawsNothing) {
-    start(0.5f);
-    uint32_t untouched = 7;
-    for (int count : {0, -3}) kelvaron::random_fill_below(context, 100, &untouched, count);
-    EXPECT_EQ(untouched, 7u);
-    EXPECT_EQ(context->lcg_state, single->lcg_state);
-    EXPECT_EQ(context->pm_state, single->pm_state);
 }
 
 // The state whose next step of the second generator reduces: its product with 16807 wraps to
@@ -173,7 +187,7 @@ uint32_t steps_before(uint32_t state, int steps) {
     return state;
 }
 
-TEST_F(RandomBatch, SecondGeneratorReducingAnywhereInTheBatch) {
+TEST_P(RandomBatch, SecondGeneratorReducingAnywhereInTheBatch) {
     for (uint32_t reducing : kReducing) {
         RenderContext *probe = context_create();
         probe->pm_state = reducing;
@@ -188,6 +202,21 @@ TEST_F(RandomBatch, SecondGeneratorReducingAnywhereInTheBatch) {
             expect_same(2 * 56320, 256);
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RandomBatch, ::testing::ValuesIn(kBatchBuilds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Random, EmptyBatchDrawsNothing) {
+    RenderContext *single = context_create();
+    context_reseed(context, 0.5f);
+    context_reseed(single, 0.5f);
+    uint32_t untouched = 7;
+    for (int count : {0, -3}) kelvaron::random_fill_below(context, 100, &untouched, count);
+    EXPECT_EQ(untouched, 7u);
+    EXPECT_EQ(context->lcg_state, single->lcg_state);
+    EXPECT_EQ(context->pm_state, single->pm_state);
+    context_release(single);
 }
 
 }  // namespace

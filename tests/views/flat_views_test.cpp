@@ -1,10 +1,15 @@
 // The flat, profile and false-colour views, on every supported display format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <random>
 #include <vector>
 
+#include "pixels/platform.h"
 #include "view_fixture.h"
+#include "views/lit_rows.h"
 
 namespace view_test {
 namespace {
@@ -162,6 +167,54 @@ TEST_P(FlatViews, IntensityColoursFollowTheRamp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FlatViews, testing::ValuesIn(kFormats), format_name);
+
+// The flat view's lanes as each build this processor runs draws them, against the one-pixel rule:
+// for every channel order of a 3-byte pixel, intensities up to far beyond saturation and row
+// lengths around the lanes, whole groups of lanes drawn and not a byte beyond them.
+void expect_lit_rows_build(int lanes, int (*draw)(const kelvaron::views::ChannelOffsets &,
+                                                  const Pixel *, uint8_t *, int)) {
+    constexpr int w = 41;
+    std::mt19937 rng(5);
+    std::vector<Pixel> pixels(w);
+    for (Pixel &p : pixels) {
+        const auto byte = [&] { return uint8_t(rng()); };
+        p = pixel(byte(), byte(), byte(), uint16_t(rng() % 4 == 0 ? rng() : rng() % 600), 0);
+    }
+    std::array<int, 3> order = {0, 1, 2};
+    do {
+        const kelvaron::views::ChannelOffsets offsets = {order[0], order[1], order[2]};
+        for (const int count : {0, 7, 8, 9, 15, 16, 17, 23, 32, 40, 41}) {
+            SCOPED_TRACE(testing::Message() << "offsets " << order[0] << order[1] << order[2]
+                                            << ", " << count << " pixels");
+            std::vector<uint8_t> row(3 * w, 0xa5);
+            const int drawn = draw(offsets, pixels.data(), row.data(), count);
+            EXPECT_EQ(drawn, count / lanes * lanes);
+            std::vector<uint8_t> expected(3 * w, 0xa5);
+            for (int x = 0; x < drawn; ++x) {
+                const Pixel &p = pixels[x];
+                expected[3 * x + offsets.red] = shade_channel(p.r, p.i);
+                expected[3 * x + offsets.green] = shade_channel(p.g, p.i);
+                expected[3 * x + offsets.blue] = shade_channel(p.b, p.i);
+            }
+            EXPECT_EQ(row, expected);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(LitRowsBuilds, DrawWhatThePixelLoopDraws) {
+    using kelvaron::CpuFeature, kelvaron::cpu_has;
+    if (!cpu_has(CpuFeature::x86_64_v3)) GTEST_SKIP() << "no build of the lanes runs here";
+    if constexpr (KELVARON_X86) {
+        {
+            SCOPED_TRACE("x86-64-v3");
+            expect_lit_rows_build(8, kelvaron::views::avx2::draw_lit_rows);
+        }
+        if (cpu_has(CpuFeature::x86_64_v4)) {
+            SCOPED_TRACE("x86-64-v4");
+            expect_lit_rows_build(16, kelvaron::views::avx512::draw_lit_rows);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace view_test

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pixels/platform.h"
 #include "view_fixture.h"
 #include "views/display.h"
 #include "views/landscape_strips.h"
@@ -201,31 +202,33 @@ int case_pitch(const Case &c) {
     return c.w + c.extra_w + (c.view ? 7 : 0);
 }
 
-// The strips of sixteen columns as one build draws them, on a display wide enough for them:
-// the blackened nearest row and the projection made as the view makes them.
-void draw_with_build(kelvaron::views::StripBuild build, const Case &c, Surface *source,
-                     SDL_Surface *display) {
+// The strips as one build draws them, called as the view calls them: the blackened nearest row
+// and the projection made as the view makes them. Returns whether the build drew.
+template <class Build>
+bool draw_with_build(const Build &build, const Case &c, Surface *source, SDL_Surface *display) {
     using namespace kelvaron::views;
     const int start = source->h == c.h ? c.h - 2 : c.h - 1;
     for (int x = 0; x < c.w && start >= 0; ++x) surface_pixel(source, x, start)->i = 0;
     const auto [sin16, cos16] = model_sin_cos(c.tilt);
-    const Projection projection{start, sin16, cos16};
+    const Projection projection{start, row_top(c.h - 1), sin16, cos16};
     auto *tops = reinterpret_cast<unsigned char *>(surface_pixel(source, 0, source->h - 1));
     const auto layout = read_layout(display);
-    ASSERT_TRUE(layout.has_value());
-    if constexpr (strips_compiled) {
-        with_canvas(display, *layout, [&](const auto &canvas) {
-            draw_strips(build, source, canvas, projection, tops);
-        });
+    if (!layout) {
+        ADD_FAILURE() << "a display the views cannot draw into";
+        return false;
     }
+    bool drew = false;
+    with_canvas(display, *layout,
+                [&](const auto &canvas) { drew = build(source, canvas, projection, tops); });
+    return drew;
 }
 
 class PerspectiveModel : public testing::TestWithParam<Format> {};
 
-// view_perspective, and on displays of sixteen columns or more every build of its strips that
-// this processor runs, against the model.
+// view_perspective against the model, and so is every build of its strips that this processor
+// runs: on displays of sixteen columns or more, no taller than the strips draw; on every other
+// display a build draws nothing and returns false, leaving it to the span-by-span path.
 TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
-    using kelvaron::views::StripBuild;
     std::mt19937 rng(20240611);
     for (const Case &c : random_cases(rng)) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " + " << c.extra_w << " x "
@@ -250,16 +253,35 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             EXPECT_TRUE(source.holds(model_pixels));
         };
         expect_model("view", [&](Surface *s, SDL_Surface *d) { view_perspective(s, d, c.tilt); });
-        if (c.w < kelvaron::views::strip_width || c.h > kelvaron::views::strip_rows) continue;
-        const std::pair<StripBuild, const char *> builds[] = {
-            {StripBuild::avx512, "AVX-512 strips"},
-            {StripBuild::avx2, "AVX2 strips"},
-            {StripBuild::portable, "portable strips"}};
-        for (const auto &[build, name] : builds) {
-            if (!kelvaron::views::strip_build_runs(build)) continue;
-            expect_model(name, [&, build = build](Surface *s, SDL_Surface *d) {
-                draw_with_build(build, c, s, d);
-            });
+
+        const bool strips_draw =
+            c.w >= kelvaron::views::strip_width && c.h <= kelvaron::views::strip_rows;
+        const auto expect_build = [&](const char *name, auto build) {
+            if (strips_draw) {
+                expect_model(name, [&](Surface *s, SDL_Surface *d) {
+                    EXPECT_TRUE(draw_with_build(build, c, s, d));
+                });
+                return;
+            }
+            SCOPED_TRACE(name);
+            const CaseSurface source(c, pixels);
+            ASSERT_NE(source.get(), nullptr);
+            const Display d = make_display(GetParam(), c.w, c.h);
+            EXPECT_FALSE(draw_with_build(build, c, source.get(), d.get()));
+            EXPECT_EQ(display_bytes(d.get()), display_bytes(blank.get()));
+        };
+        if constexpr (kelvaron::views::strips_compiled) {
+            using kelvaron::CpuFeature, kelvaron::cpu_has;
+            if (cpu_has(CpuFeature::x86_64_v4)) {
+                expect_build("AVX-512 strips", [](const auto &...args) {
+                    return kelvaron::views::avx512::draw_strips(args...);
+                });
+            }
+            if (cpu_has(CpuFeature::x86_64_v3)) {
+                expect_build("AVX2 strips", [](const auto &...args) {
+                    return kelvaron::views::avx2::draw_strips(args...);
+                });
+            }
         }
     }
 }
