@@ -168,6 +168,7 @@ TEST_P(FlatViews, IntensityColoursFollowTheRamp) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, FlatViews, testing::ValuesIn(kFormats), format_name);
 
+#if KELVARON_X86
 // The flat view's lanes as each build this processor runs draws them, against the one-pixel rule:
 // for every channel order of a 3-byte pixel, intensities up to far beyond saturation and row
 // lengths around the lanes, whole groups of lanes drawn and not a byte beyond them.
@@ -203,18 +204,17 @@ void expect_lit_rows_build(int lanes, int (*draw)(const kelvaron::views::Channel
 
 TEST(LitRowsBuilds, DrawWhatThePixelLoopDraws) {
     using kelvaron::CpuFeature, kelvaron::cpu_has;
-    if (!cpu_has(CpuFeature::x86_64_v3)) GTEST_SKIP() << "no build of the lanes runs here";
-    if constexpr (KELVARON_X86) {
-        {
-            SCOPED_TRACE("x86-64-v3");
-            expect_lit_rows_build(8, kelvaron::views::avx2::draw_lit_rows);
-        }
-        if (cpu_has(CpuFeature::x86_64_v4)) {
-            SCOPED_TRACE("x86-64-v4");
-            expect_lit_rows_build(16, kelvaron::views::avx512::draw_lit_rows);
-        }
+    if (!cpu_has(CpuFeature::x86_64_v3)) GTEST_SKIP() << "this processor lacks x86-64-v3";
+    {
+        SCOPED_TRACE("x86-64-v3");
+        expect_lit_rows_build(8, kelvaron::views::avx2::draw_lit_rows);
+    }
+    if (cpu_has(CpuFeature::x86_64_v4)) {
+        SCOPED_TRACE("x86-64-v4");
+        expect_lit_rows_build(16, kelvaron::views::avx512::draw_lit_rows);
     }
 }
+#endif
 
 }  // namespace
 }  // namespace view_test
