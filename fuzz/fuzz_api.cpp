@@ -58,27 +58,6 @@ int any_size(FuzzedDataProvider &in) {
     return in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 24) : in.ConsumeIntegralInRange(0, 3000);
 }
 
-void configure(FuzzedDataProvider &in, Pipeline *p) {
-    const uint32_t bits = in.ConsumeIntegral<uint32_t>();
-    switch (in.ConsumeIntegralInRange(0, 4)) {
-        case 0:
-            pipeline_set_z_mode(p, bits);
-            break;
-        case 1:
-            pipeline_set_aux(p, bits);
-            break;
-        case 2:
-            pipeline_set_alpha(p, bits, fuzz::any_float(in));
-            break;
-        case 3:
-            pipeline_set_intensity(p, bits, fuzz::any_float(in));
-            break;
-        default:
-            pipeline_set_flags(p, bits);
-            break;
-    }
-}
-
 // A run through the pipeline with arrays of the caller's own that hold its n pixels.
 void run(FuzzedDataProvider &in, Pipeline *p) {
     const int n = in.ConsumeIntegralInRange(-2, 700);
@@ -202,7 +181,7 @@ void step(FuzzedDataProvider &in, World &w) {
             w.pipelines.slot(in, pipeline_release) = pipeline_create(w.contexts.pick(in));
             break;
         case 4:
-            configure(in, w.pipelines.pick(in));
+            fuzz::set_any_field(in, w.pipelines.pick(in));
             break;
         case 5:
             run(in, w.pipelines.pick(in));

@@ -11,26 +11,7 @@
 namespace {
 
 void configure(FuzzedDataProvider &in, Pipeline *p) {
-    for (int calls = in.ConsumeIntegralInRange(0, 6); calls > 0; --calls) {
-        const uint32_t bits = in.ConsumeIntegral<uint32_t>();
-        switch (in.ConsumeIntegralInRange(0, 4)) {
-            case 0:
-                pipeline_set_z_mode(p, bits);
-                break;
-            case 1:
-                pipeline_set_aux(p, bits);
-                break;
-            case 2:
-                pipeline_set_alpha(p, bits, fuzz::any_float(in));
-                break;
-            case 3:
-                pipeline_set_intensity(p, bits, fuzz::any_float(in));
-                break;
-            default:
-                pipeline_set_flags(p, bits);
-                break;
-        }
-    }
+    for (int calls = in.ConsumeIntegralInRange(0, 6); calls > 0; --calls) fuzz::set_any_field(in, p);
 }
 
 // Fills the first `count` pixels of a span from the input.

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "../tests/support/test_surface.h"
+#include "pipeline/pipeline.h"
 #include "pixels/surface.h"
 
 namespace fuzz {
@@ -52,6 +53,29 @@ inline Rect any_rect(FuzzedDataProvider &in) {
     r.w = any_int(in);
     r.h = any_int(in);
     return r;
+}
+
+// One setter call with any bits and level: any mode word and any levels after a few, broken
+// chains and values no constant names included.
+inline void set_any_field(FuzzedDataProvider &in, Pipeline *p) {
+    const uint32_t bits = in.ConsumeIntegral<uint32_t>();
+    switch (in.ConsumeIntegralInRange(0, 4)) {
+        case 0:
+            pipeline_set_z_mode(p, bits);
+            break;
+        case 1:
+            pipeline_set_aux(p, bits);
+            break;
+        case 2:
+            pipeline_set_alpha(p, bits, any_float(in));
+            break;
+        case 3:
+            pipeline_set_intensity(p, bits, any_float(in));
+            break;
+        default:
+            pipeline_set_flags(p, bits);
+            break;
+    }
 }
 
 // Fills the Surface's pixels from the next bytes of the input, zero where the input ends.
