@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "pipeline/chains.h"
 #include "pipeline_fixture.h"
 #include "shapes/shapes.h"
+#include "support/pixel.h"
 
 namespace {
 
@@ -40,10 +40,6 @@ std::vector<Pixel> run_in_pieces(Pipeline *p, const std::vector<Pixel> &source,
     return destination;
 }
 
-bool same(const std::vector<Pixel> &a, const std::vector<Pixel> &b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(Pixel) * a.size()) == 0;
-}
-
 TEST_F(PipelineTest, ARunUsesTheSpansAsTheyAreNowNotAsAtTheLastRebuild) {
     use_staged_chain(p);
     Surface *small = surface_create(context, 64, 64);
@@ -54,7 +50,7 @@ TEST_F(PipelineTest, ARunUsesTheSpansAsTheyAreNowNotAsAtTheLastRebuild) {
     Pipeline *fresh = pipeline_create(context);
     use_staged_chain(fresh);
     const std::vector<Pixel> expected = run_in_pieces(fresh, source, destination, 3000);
-    EXPECT_TRUE(same(run_in_pieces(p, source, destination, 3000), expected));
+    EXPECT_EQ(run_in_pieces(p, source, destination, 3000), expected);
     Pixel colour = {90, 80, 70, 0, 0, 500};
     draw_box(p, wide, 0.0f, 0.0f, 3000.0f, 8.0f, &colour);  // the call that met the stale span
     pipeline_release(fresh);
@@ -66,8 +62,8 @@ TEST_F(PipelineTest, RunsLongerThanTheSpansGoInPiecesWithTheSameResult) {
     use_staged_chain(p);
     ASSERT_EQ(context->capacity, 100);
     const std::vector<Pixel> source = ramp(350, 300), destination = ramp(350, 310);
-    EXPECT_TRUE(same(run_in_pieces(p, source, destination, 350),
-                     run_in_pieces(p, source, destination, 100)));
+    EXPECT_EQ(run_in_pieces(p, source, destination, 350),
+              run_in_pieces(p, source, destination, 100));
 }
 
 TEST_F(PipelineTest, StageNumbersOutsideTheTableAndNullPipelinesDoNothing) {
@@ -76,7 +72,7 @@ TEST_F(PipelineTest, StageNumbersOutsideTheTableAndNullPipelinesDoNothing) {
     std::vector<Pixel> destination = before;
     for (const int k : {-1, int{PIPELINE_MAX_STAGES}, PIPELINE_MAX_STAGES - 1, 1 << 20}) {
         run_stage(p, k, source.data(), destination.data(), 10);  // entries past the chain are empty
-        EXPECT_TRUE(same(destination, before)) << k;
+        EXPECT_EQ(destination, before) << k;
     }
     run_stage(nullptr, 0, source.data(), destination.data(), 10);
     EXPECT_EQ(pipeline_create(nullptr), nullptr);
@@ -109,7 +105,7 @@ TEST_F(PipelineTest, EveryStageCalledOnItsOwnStaysInsideTheWorkingSpan) {
             std::vector<Pixel> destination = before;
             next_stage_calls = 0;
             s.stage(p, 0, source.data(), destination.data(), n);
-            EXPECT_TRUE(same(destination, before)) << s.name << " " << n;
+            EXPECT_EQ(destination, before) << s.name << " " << n;
             EXPECT_EQ(next_stage_calls, 0) << s.name << " " << n;
         }
         surface_release(wide);
