@@ -82,8 +82,10 @@ KELVARON_INLINE int next_level(int line, int z) {
 KELVARON_CLONES void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
     const auto quotient = [](uint32_t numerator, uint32_t base,
                              uint32_t depth) KELVARON_INLINE_LAMBDA {
+        // Every value here fits an int, whose conversion to double is one vector instruction.
+        const auto to_double = [](uint32_t v) { return static_cast<double>(static_cast<int>(v)); };
         return static_cast<uint32_t>(
-            static_cast<int>(static_cast<double>(numerator) / static_cast<double>(base + depth)));
+            static_cast<int>(to_double(numerator) / (to_double(base) + to_double(depth))));
     };
     for (int x = 0; x < n; ++x) {
         PixelWords pixel = load_words(pixels[x]);
