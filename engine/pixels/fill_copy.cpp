@@ -67,13 +67,17 @@ KELVARON_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect
     mask &= CHAN_ALL;
     if (mask == 0) return;
     if (mask == CHAN_ALL) {
-        // Every row is the first one again: block copies of it beat pixel stores where the
-        // processor has no vector unit.
+        // Where the processor has no vector unit, block copies of the first row beat pixel
+        // stores; vector stores fill a row without reading anything.
+        constexpr bool copy_first_row = !KELVARON_X86;
         const Pixel *first = surface_pixel(surface, rect->x, rect->y);
-        std::fill_n(surface_pixel(surface, rect->x, rect->y), rect->w, *value);
-        for (int y = rect->y + 1; y < rect->y + rect->h; ++y) {
-            std::memcpy(surface_pixel(surface, rect->x, y), first,
-                        sizeof(Pixel) * static_cast<size_t>(rect->w));
+        for (int y = rect->y; y < rect->y + rect->h; ++y) {
+            Pixel *row = surface_pixel(surface, rect->x, y);
+            if (copy_first_row && y > rect->y) {
+                std::memcpy(row, first, sizeof(Pixel) * static_cast<size_t>(rect->w));
+            } else {
+                std::fill_n(row, rect->w, *value);
+            }
         }
         return;
     }
