@@ -53,6 +53,14 @@
 #define KELVARON_SOFT_FLOAT 0
 #endif
 
+// A 64-bit processor: one instruction multiplies two 64-bit numbers into 128 bits. 32-bit ones
+// (and WebAssembly, whose 128-bit product is a library call) make it from 32-bit products.
+#if defined(__SIZEOF_INT128__) && defined(__LP64__)
+#define KELVARON_WIDE_MULTIPLY 1
+#else
+#define KELVARON_WIDE_MULTIPLY 0
+#endif
+
 #if KELVARON_X86
 #define KELVARON_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #define KELVARON_PLAIN_VERSION __attribute__((target("default")))

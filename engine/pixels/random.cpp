@@ -105,9 +105,15 @@ KELVARON_INLINE Draws weigh(Draws x1, Draws x2, uint32_t balance) {
 }
 
 uint32_t divide_nonzero(uint32_t x, uint64_t magic) {
+#if KELVARON_WIDE_MULTIPLY
+    // A 64-bit processor makes the whole product in one multiplication; its top word is the
+    // same quotient.
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(magic) * x) >> 64);
+#else
     const uint64_t low = static_cast<uint64_t>(static_cast<uint32_t>(magic)) * x;
     const uint64_t high = (magic >> 32) * x;
     return static_cast<uint32_t>(quotient(low, high));
+#endif
 }
 
 uint32_t divide(uint32_t x, uint64_t magic) {
