@@ -37,8 +37,8 @@ static constexpr std::array<uint32_t, 96> kRootReciprocals = [] {
 inline uint32_t refine_root_reciprocal(uint32_t u, uint32_t r) {
     const auto r2 = static_cast<uint32_t>((uint64_t{r} * r) >> 32);    // r² in Q2.30
     const auto ur2 = static_cast<uint32_t>((uint64_t{u} * r2) >> 30);  // u r² in Q2.30, near 1
-    return static_cast<uint32_t>((uint64_t{r} * (0xc0000000u - ur2)) >>
-                                 31);  // (3 - u r²) = 3 << 30
+    // 3 - u r², with 3 as 3 << 30.
+    return static_cast<uint32_t>((uint64_t{r} * (0xc0000000u - ur2)) >> 31);
 }
 
 }  // namespace soft_float

@@ -304,21 +304,24 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
     const Extent columns = clipped_extent(x, x + width, surface->w);
     const int n = columns.size();
     if (n == 0) return;  // empty rows never reach the pipeline
+    // With the chain pipeline_create builds, at full alpha, straight into the surface, with no
+    // run. The height is read once: the surface's pixels could be the colour's, for all the
+    // compiler knows.
+    if (kelvaron::is_full_alpha_default_chain(pipeline)) {
+        const kelvaron::FullAlphaChain chain(pipeline, kelvaron::load_colour(*colour));
+        const uint16_t z = colour->z;
+        for (int row = rows.begin; row < rows.end; ++row) {
+            Pixel *destination = surface_pixel(surface, columns.begin, row);
+            for (int j = 0; j < n; ++j) chain.put(destination[j], z);
+        }
+        return;
+    }
     // Every row of a box is the same run, and stages only read their source, so one fill
     // serves all rows.
     Pixel *run = surface->context->span_a;
     for (int j = 0; j < n; ++j) {
         copy_colour(run[j], *colour);
         run[j].z = colour->z;
-    }
-    // With the chain pipeline_create builds, at full alpha, straight into the surface.
-    if (kelvaron::is_full_alpha_default_chain(pipeline)) {
-        const kelvaron::FullAlphaChain chain(pipeline, kelvaron::load_colour(*colour));
-        for (int row = rows.begin; row < rows.end; ++row) {
-            Pixel *destination = surface_pixel(surface, columns.begin, row);
-            for (int j = 0; j < n; ++j) chain.put(destination[j], colour->z);
-        }
-        return;
     }
     for (int row = rows.begin; row < rows.end; ++row) {
         run_row(pipeline, surface, columns.begin, row, n);

@@ -157,6 +157,7 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     // after row gives, with the column's top held in a register rather than in memory.
     ColumnTops tops(tops_row);
     const std::ptrdiff_t pitch = source->pitch;
+    const Colour sky_colour = lit_colour(sky);
     for (int x = 0; x < w; ++x) {
         ColumnPainter<Bpp> column(canvas, x);
         // acc: how far the row lies above the nearest one before heights, 16 fraction bits.
@@ -167,7 +168,7 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
             if (y < column.top()) column.span(lit_colour(*pixel), rules::clamped(y));
         }
         tops.set(x, column.top());
-        column.span(lit_colour(sky), 0);
+        column.span(sky_colour, 0);
         column.finish();
     }
 }
