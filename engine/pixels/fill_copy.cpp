@@ -69,7 +69,7 @@ KELVARON_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect
     if (mask == CHAN_ALL) {
         // Where the processor has no vector unit, block copies of the first row beat pixel
         // stores; vector stores fill a row without reading anything.
-        constexpr bool copy_first_row = !KELVARON_X86;
+        constexpr bool copy_first_row = !KELVARON_VECTOR_UNIT;
         const Pixel *first = surface_pixel(surface, rect->x, rect->y);
         for (int y = rect->y; y < rect->y + rect->h; ++y) {
             Pixel *row = surface_pixel(surface, rect->x, y);

@@ -14,7 +14,7 @@
 #include "pixels/random_batch.h"
 #include "pixels/surface.h"
 
-#if KELVARON_X86
+#if KELVARON_X86_BUILDS
 #include <immintrin.h>
 #endif
 
@@ -200,7 +200,7 @@ void plain::random_fill_below(RenderContext *context, uint32_t n, uint32_t *out,
     fill_one_by_one(context, n, out, count);
 }
 
-#if KELVARON_X86
+#if KELVARON_X86_BUILDS
 
 // The batch in eight AVX2 lanes: lane l makes draws l, l + 8, l + 16, ... of the run.
 KELVARON_BEGIN_V3
@@ -300,21 +300,15 @@ void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int co
 }  // namespace avx2
 KELVARON_END_BUILD
 
-#endif  // KELVARON_X86
+#endif  // KELVARON_X86_BUILDS
 
 namespace {
 
-// The loader's choice of a build.
-KELVARON_PLAIN_VERSION void fill_fastest(RenderContext *context, uint32_t n, uint32_t *out,
-                                         int count) {
-    fill_one_by_one(context, n, out, count);
-}
-#if KELVARON_X86
-KELVARON_V3_VERSION void fill_fastest(RenderContext *context, uint32_t n, uint32_t *out,
-                                      int count) {
-    avx2::random_fill_below(context, n, out, count);
-}
-#endif
+// The loader's choice of a build; x86-64-v4 takes the AVX2 one.
+KELVARON_DISPATCH(void, fill_fastest,
+                  (RenderContext * context, uint32_t n, uint32_t *out, int count),
+                  (context, n, out, count), fill_one_by_one, avx2::random_fill_below,
+                  avx2::random_fill_below)
 
 }  // namespace
 

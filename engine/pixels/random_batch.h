@@ -15,7 +15,7 @@ void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int co
 
 // The builds random_fill_below chooses from, each doing what it does for a count above 0, for
 // tests: one draw after another, and eight draws side by side in AVX2 lanes, which may run only
-// where KELVARON_X86 and on a processor that has x86-64-v3 (cpu_has).
+// where KELVARON_X86_BUILDS and on a processor that has x86-64-v3 (cpu_has).
 namespace plain {
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
 }  // namespace plain

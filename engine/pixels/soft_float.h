@@ -1,7 +1,7 @@
 // Single-precision steps carried out on the bits of the floats, for processors without a
 // floating-point unit: there every float operation is a library call, and the C library's square
 // root takes a few hundred instructions. Each gives exactly the value of the operation it stands
-// for; platform.h's KELVARON_SOFT_FLOAT tells the passes when to use them.
+// for; platform.h's KELVARON_FPU tells the passes when to use them.
 #ifndef KELVARON_SOFT_FLOAT_H
 #define KELVARON_SOFT_FLOAT_H
 

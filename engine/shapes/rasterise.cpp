@@ -51,7 +51,7 @@ void copy_colour(Pixel &run_pixel, const Pixel &colour) {
 // sqrtf, as the builtin: std::sqrt for floats is a function of its own, compiled for the default
 // processor, and would stay a call in the loops. Without a floating-point unit, in integers.
 KELVARON_INLINE float root(float v) {
-    if constexpr (KELVARON_SOFT_FLOAT) return kelvaron::sqrt_rounded(v);
+    if constexpr (!KELVARON_FPU) return kelvaron::sqrt_rounded(v);
     return __builtin_sqrtf(v);
 }
 
@@ -60,7 +60,7 @@ KELVARON_INLINE float root(float v) {
 // Without a floating-point unit a float's bits give it with fewer library calls.
 template <typename Real>
 KELVARON_INLINE uint16_t height_from(Real v) {
-    if constexpr (KELVARON_SOFT_FLOAT && sizeof(Real) == sizeof(float)) {
+    if constexpr (!KELVARON_FPU && sizeof(Real) == sizeof(float)) {
         return kelvaron::float_to_z(v);
     }
     const Real above_zero = v > Real(0) ? v : Real(0);  // NaN fails the test
@@ -203,7 +203,7 @@ template <typename Profile>
 void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, const Pixel &colour,
                   Profile profile) {
     constexpr bool flat = std::is_same_v<Profile, Flat>;
-#if KELVARON_SOFT_FLOAT
+#if !KELVARON_FPU
     const kelvaron::WholeDivisor by_radius(static_cast<uint32_t>(c.r));
     const auto height = [&](float dist2) KELVARON_INLINE_LAMBDA {
         return profile(dist2, [&](float v) KELVARON_INLINE_LAMBDA { return by_radius.divide(v); });
@@ -359,7 +359,7 @@ KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float
                    const float d = root(dist2);
                    const float q = radius - by_radius(d * d);
                    const float rise = by_radius(q * height);
-                   if constexpr (KELVARON_SOFT_FLOAT) return kelvaron::scaled_z(rise, base);
+                   if constexpr (!KELVARON_FPU) return kelvaron::scaled_z(rise, base);
                    return height_from(static_cast<double>(rise) * 256.0 + base);
                });
 }

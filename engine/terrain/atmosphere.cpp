@@ -50,7 +50,7 @@ KELVARON_INLINE void for_each_depth(Surface *surface, Rect *rect, uint16_t refer
         for (; p != end; ++p) {
             PixelWords words = kelvaron::load_words(*p);
             const int depth = reference_z - static_cast<int>(words.height());
-            if (!KELVARON_X86 && depth < 0) continue;
+            if (!KELVARON_VECTOR_UNIT && depth < 0) continue;
             fn(words, depth);
             kelvaron::store_words(*p, words);
         }
@@ -129,7 +129,7 @@ KELVARON_CLONES void blend_below(Surface *surface, Rect *rect, const Pixel *refe
     const auto weight_at = [=](int depth) {
         return std::min(weight + ((static_cast<uint32_t>(depth) * per_step) >> 16), 256u);
     };
-#if KELVARON_X86
+#if KELVARON_VECTOR_UNIT
     for_each_depth(surface, rect, reference->z, [=](PixelWords &pixel, int depth) {
         const Mixed m = mix(pixel.colour, pixel.intensity(), in,
                             depth < 0 ? 0 : weight_at(depth));  // 0 leaves it as is

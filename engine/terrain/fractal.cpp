@@ -201,7 +201,7 @@ struct Lattice {
     int first_x, last_x, first_y, last_y;
 };
 
-#if KELVARON_X86
+#if KELVARON_VECTOR_UNIT
 // The finest level (s = 1) holds three quarters of the points. In the interior of a row, its
 // square centres and grid line midpoints go through vector lanes: eight pixels at a time, with a
 // point in every even lane; the odd lanes' pixels are written back as they were. GCC's generic
@@ -312,7 +312,7 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
             std::min((static_cast<int>(last) - s - first) / stride + 1, Offsets::kBatch);
         const int32_t *offset = offsets.take(count);
         int k = 0;
-#if KELVARON_X86
+#if KELVARON_VECTOR_UNIT
         if constexpr (std::is_same_v<Mean, Corners> || std::is_same_v<Mean, Cross>) {
             if (s == 1) {
                 k = (std::is_same_v<Mean, Corners> ? finest::refine_centres : finest::refine_lines)(

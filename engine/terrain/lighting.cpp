@@ -72,7 +72,7 @@ KELVARON_INLINE int next_level(int line, int z) {
 // One row of a band of diagonals (see trace_band): n pixels from `pixels` on, the level of each
 // one's diagonal at the same index of `levels`. At every pixel the shadow line moves on by the
 // slope (both capped); ground below it is shadowed by its depth.
-#if KELVARON_X86
+#if KELVARON_VECTOR_UNIT && KELVARON_FPU
 // Each pixel of the row is on its own diagonal, so the steps are independent and run in vector
 // lanes: lit ground counts as depth 0, which leaves the intensity as it is (i × 8192 / 8192 and
 // i × 128 / 128 are both i), so every pixel takes the same steps. The quotients are truncated
@@ -235,7 +235,7 @@ struct CellLight {
     }
 };
 
-#if KELVARON_X86
+#if KELVARON_VECTOR_UNIT && KELVARON_FPU
 // shade_slopes on one row of n pixels, with the row below it, in vector lanes with vector square
 // roots; the pixel after the last is read as the right-hand corner of the last cell.
 KELVARON_CLONES void shade_row(Pixel *row, const Pixel *below, int n, CellLight light) {

@@ -28,7 +28,7 @@
 #include "pixels/platform.h"
 #include "views/view_rules.h"
 
-#if KELVARON_X86
+#if KELVARON_X86_BUILDS
 
 // The vectors below never cross a call: every function taking or returning one is inlined into
 // the entry points, so their calling convention, which differs between the builds, never applies.
@@ -71,32 +71,24 @@ KELVARON_END_BUILD
 
 namespace {
 
+// The plain path draws span by span: this leaves the display to it.
+template <int Bpp>
+bool no_strips(const Surface *, const Canvas<Bpp> &, const Projection &, unsigned char *) {
+    return false;
+}
+
 // The loader's choice of a build, one set of versions for each display depth (versions cannot
-// be templates). The plain version leaves the display to the span-by-span path.
-KELVARON_PLAIN_VERSION bool draw_fastest(const Surface *, const Canvas<3> &, const Projection &,
-                                         unsigned char *) {
-    return false;
-}
-KELVARON_PLAIN_VERSION bool draw_fastest(const Surface *, const Canvas<4> &, const Projection &,
-                                         unsigned char *) {
-    return false;
-}
-KELVARON_V3_VERSION bool draw_fastest(const Surface *source, const Canvas<3> &canvas,
-                                      const Projection &projection, unsigned char *tops) {
-    return avx2::draw_strips(source, canvas, projection, tops);
-}
-KELVARON_V3_VERSION bool draw_fastest(const Surface *source, const Canvas<4> &canvas,
-                                      const Projection &projection, unsigned char *tops) {
-    return avx2::draw_strips(source, canvas, projection, tops);
-}
-KELVARON_V4_VERSION bool draw_fastest(const Surface *source, const Canvas<3> &canvas,
-                                      const Projection &projection, unsigned char *tops) {
-    return avx512::draw_strips(source, canvas, projection, tops);
-}
-KELVARON_V4_VERSION bool draw_fastest(const Surface *source, const Canvas<4> &canvas,
-                                      const Projection &projection, unsigned char *tops) {
-    return avx512::draw_strips(source, canvas, projection, tops);
-}
+// be templates).
+KELVARON_DISPATCH(bool, draw_fastest,
+                  (const Surface *source, const Canvas<3> &canvas, const Projection &projection,
+                   unsigned char *tops),
+                  (source, canvas, projection, tops), no_strips, avx2::draw_strips,
+                  avx512::draw_strips)
+KELVARON_DISPATCH(bool, draw_fastest,
+                  (const Surface *source, const Canvas<4> &canvas, const Projection &projection,
+                   unsigned char *tops),
+                  (source, canvas, projection, tops), no_strips, avx2::draw_strips,
+                  avx512::draw_strips)
 
 }  // namespace
 
@@ -112,4 +104,4 @@ bool draw_strips(const Surface *source, const Canvas<4> &canvas, const Projectio
 
 }  // namespace kelvaron::views
 
-#endif  // KELVARON_X86
+#endif  // KELVARON_X86_BUILDS

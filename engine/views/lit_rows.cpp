@@ -13,7 +13,7 @@
 
 namespace kelvaron::views {
 
-#if KELVARON_X86
+#if KELVARON_X86_BUILDS
 
 // The lanes built for each instruction set: eight pixels at a time in 256-bit registers,
 // sixteen in 512-bit ones.
@@ -31,24 +31,20 @@ constexpr int kLanes = 16;
 }  // namespace avx512
 KELVARON_END_BUILD
 
-#endif  // KELVARON_X86
+#endif  // KELVARON_X86_BUILDS
 
 namespace {
 
-// The loader's choice: the plain version draws none, leaving the row to the one-pixel loop.
-KELVARON_PLAIN_VERSION int draw_fastest(const ChannelOffsets &, const Pixel *, uint8_t *, int) {
+// The plain path draws none, leaving the row to the one-pixel loop.
+int none_drawn(const ChannelOffsets &, const Pixel *, uint8_t *, int) {
     return 0;
 }
-#if KELVARON_X86
-KELVARON_V3_VERSION int draw_fastest(const ChannelOffsets &offsets, const Pixel *from, uint8_t *to,
-                                     int count) {
-    return avx2::draw_lit_rows(offsets, from, to, count);
-}
-KELVARON_V4_VERSION int draw_fastest(const ChannelOffsets &offsets, const Pixel *from, uint8_t *to,
-                                     int count) {
-    return avx512::draw_lit_rows(offsets, from, to, count);
-}
-#endif
+
+// The loader's choice.
+KELVARON_DISPATCH(int, draw_fastest,
+                  (const ChannelOffsets &offsets, const Pixel *from, uint8_t *to, int count),
+                  (offsets, from, to, count), none_drawn, avx2::draw_lit_rows,
+                  avx512::draw_lit_rows)
 
 }  // namespace
 

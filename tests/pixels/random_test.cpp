@@ -128,7 +128,7 @@ struct BatchBuild {
 const BatchBuild kBatchBuilds[] = {
     {"chosen", kelvaron::random_fill_below, false},
     {"plain", kelvaron::plain::random_fill_below, false},
-#if KELVARON_X86
+#if KELVARON_X86_BUILDS
     {"avx2", kelvaron::avx2::random_fill_below, true},
 #endif
 };

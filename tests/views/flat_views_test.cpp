@@ -168,7 +168,7 @@ TEST_P(FlatViews, IntensityColoursFollowTheRamp) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, FlatViews, testing::ValuesIn(kFormats), format_name);
 
-#if KELVARON_X86
+#if KELVARON_X86_BUILDS
 // The flat view's lanes as each build this processor runs draws them, against the one-pixel rule:
 // for every channel order of a 3-byte pixel, intensities up to far beyond saturation and row
 // lengths around the lanes, whole groups of lanes drawn and not a byte beyond them.
