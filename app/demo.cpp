@@ -141,45 +141,17 @@ void flatten_sea_bed(AppRun *run) {
     }
 }
 
-// Relighting starts from the unlit terrain; the flag is taken here, as no later pass reads it.
-void reset_light(AppRun *run) {
+// Relighting starts from the unlit terrain (or, while animating, from lit's own colours and
+// heights) and runs the lighting passes whose switches are on, in one walk over the rows. The
+// flag is taken here, as no later pass reads it.
+void relight(AppRun *run) {
     AppState *state = &run->state;
-    run->relighting = state->relight;
-    if (!run->relighting) return;
+    if (!state->relight) return;
     state->relight = 0;
-    if (state->animate) {
-        Pixel unlit{};
-        unlit.i = 256;
-        surface_fill(CHAN_I, state->lit, nullptr, &unlit);
-    } else {
-        surface_copy(CHAN_ALL, state->terrain, nullptr, state->lit, 0, 0);
-    }
-}
-
-void shade(AppRun *run) {
-    const AppState *state = &run->state;
-    if (run->relighting && state->slopes_on) {
-        shade_slopes(state->lit, state->sun_elevation, state->shade_floor);
-    }
-}
-
-void shadow(AppRun *run) {
-    const AppState *state = &run->state;
-    if (run->relighting && state->shadows_on) cast_shadows(state->lit, state->sun_elevation);
-}
-
-void tint(AppRun *run) {
-    const AppState *state = &run->state;
-    if (run->relighting && has_water(state)) {
-        tint_water(state->lit, state->sun_elevation, water_level(state));
-    }
-}
-
-void haze(AppRun *run) {
-    const AppState *state = &run->state;
-    if (run->relighting && state->haze != 0.0f) {
-        apply_haze(state->lit, state->sun_elevation, state->haze);
-    }
+    const Lighting lighting = {state->sun_elevation, state->slopes_on,  state->shade_floor,
+                               state->shadows_on,    has_water(state),  water_level(state),
+                               state->haze};
+    light_landscape(state->lit, state->animate ? nullptr : state->terrain, &lighting);
 }
 
 void draw_view(AppRun *run) {
@@ -268,9 +240,8 @@ int app_start(AppRun *run, int argc, char **argv) {
 
 const AppFramePass app_frame_passes[] = {
     {"controls", read_controls},   {"terrain", build_terrain},   {"random scene", draw_scene},
-    {"sea bed", flatten_sea_bed},  {"copy to lit", reset_light}, {"slope shading", shade},
-    {"shadows", shadow},           {"water", tint},              {"haze", haze},
-    {"view", draw_view},           {"flip and clock", present},
+    {"sea bed", flatten_sea_bed},  {"relight", relight},         {"view", draw_view},
+    {"flip and clock", present},
 };
 const int app_frame_pass_count = sizeof app_frame_passes / sizeof app_frame_passes[0];
 

@@ -23,7 +23,6 @@ typedef struct AppRun {
     float dt;        /* seconds, from the frame clock */
     Surface *target; /* the surface the current regeneration builds */
     int regenerating; /* this frame rebuilds the landscape */
-    int relighting;   /* this frame relights lit */
     DesktopOptions desktop;
     Uint8 previous_keys[SDLK_LAST]; /* key state of the previous frame, for key presses */
 } AppRun;

@@ -85,6 +85,30 @@ KELVARON_API void tint_water(Surface *surface, float elevation, int level);
  * (@p elevation, degrees) thicker and brighter. Alpha and height stay. */
 KELVARON_API void apply_haze(Surface *surface, float elevation, float haze);
 
+/** The lighting passes light_landscape runs, each where this asks for it, in this order:
+ * shade_slopes, cast_shadows, tint_water, apply_haze. */
+typedef struct Lighting {
+    float elevation;   /**< The sun's elevation in degrees, for every pass. */
+    int slopes;        /**< Non-zero: shade_slopes with shade_floor. */
+    float shade_floor; /**< shade_slopes' floor, a fraction of unity. */
+    int shadows;       /**< Non-zero: cast_shadows. */
+    int water;         /**< Non-zero: tint_water at water_level. */
+    int water_level;   /**< tint_water's level, in height units. */
+    float haze;        /**< apply_haze with this haze, unless it is 0. */
+} Lighting;
+
+/** Lights @p lit afresh: leaves it exactly as resetting it and then running the passes that
+ * @p lighting asks for, one after another, would. The reset copies every channel of @p unlit into
+ * @p lit (surface_copy with CHAN_ALL, the whole of @p unlit, to 0, 0), or for a null @p unlit sets
+ * the intensities of @p lit to 256 (surface_fill with CHAN_I), keeping its colours and heights.
+ *
+ * When @p unlit is null, @p lit itself or a surface of its size whose pixels @p lit does not
+ * share, the work is done in one walk over the rows, reading each row of @p unlit and writing each
+ * row of @p lit once, where the passes one after another would walk the surface five times: on a
+ * processor with a small data cache that is most of their cost. Otherwise it runs them one after
+ * another. A null @p lit or @p lighting does nothing. */
+KELVARON_API void light_landscape(Surface *lit, const Surface *unlit, const Lighting *lighting);
+
 /** Raises every height at or below @p reference's z by (reference z - z) × @p weight >> 8, kept
  * to 16 bits, over @p rect of @p surface: null for the whole surface, a given one clipped in
  * place (nothing happens when nothing of it remains). */

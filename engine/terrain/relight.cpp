@@ -1,0 +1,297 @@
+// A whole relighting in one walk over the rows: reset from the unlit surface, slope shading,
+// shadows, water and haze, each pixel taken through all of them while its row is in the cache.
+//
+// Run one after another, the passes walk a screen-sized surface five times; on the handheld, whose
+// 16 KiB data cache holds six rows of 321 pixels, each walk fetches every line of the surface from
+// memory again, and the fetches cost as much as the arithmetic. The order of the walk does not
+// change a result: no pass changes a height, so the slope of a cell and the shadow line along a
+// diagonal follow from the unlit heights alone, and each pass changes a pixel's intensity and
+// colour from their values before it and from nothing else of its neighbours. So row by row, top
+// to bottom, every pixel can take the passes in their order, with the shadow lines carried from
+// row to row: the diagonal through column x of row y continues in column x + 1 of the row below.
+// The diagonals crossing a row are w consecutive ones, so their levels live in a ring of w ints
+// (the context's second scratch span, which is at least a row of pixels wide): diagonal x - y at
+// index (x - y) mod w, where the diagonal that leaves at the right edge makes room for the one
+// that starts in column 0 of the next row.
+//
+// The plain path takes a pixel through every pass in registers, reading and writing it once. With
+// a vector unit the walk runs each pass's row in lanes instead (light_rows.h), one row after
+// another, while the row is in the cache.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "pixels/pixel_words.h"
+#include "pixels/platform.h"
+#include "terrain/light_rows.h"
+#include "terrain/light_rules.h"
+#include "terrain/relight.h"
+#include "terrain/terrain.h"
+
+namespace kelvaron::light {
+
+namespace {
+
+constexpr uint32_t kUnlit = 256;  // the intensity a reset without an unlit surface gives
+
+// The ring of shadow levels: the slot of column x in a row whose column 0 is at slot `first`.
+struct Ring {
+    int *levels;
+    int w;
+    int first = 0;
+
+    // The slot of column 0 is first, of the columns from w - first on first - w: as a base that
+    // column numbers index, one for each part of the row.
+    int *base_before_wrap() const { return levels + first; }
+    int *base_after_wrap() const { return levels + first - w; }
+    int wrap() const { return w - first; }
+    // The next row: its column 0 starts a new diagonal in the slot the diagonal leaving at the
+    // right edge had.
+    void next_row() { first = first == 0 ? w - 1 : first - 1; }
+};
+
+// Calls part(x0, x1, base) for the parts of columns [0, w) between the ring's wrap and the last
+// column (which has no cell of its own for the slope shading), base indexing the ring for them.
+template <class Part>
+KELVARON_INLINE void for_each_part(const Ring &ring, int cells_end, Part part) {
+    const int wrap = ring.wrap();
+    const int w = ring.w;
+    const int cuts[] = {std::min(wrap, cells_end), wrap, std::max(wrap, cells_end), w};
+    int x = 0;
+    for (int cut : cuts) {
+        if (cut <= x) continue;
+        part(x, cut, x < wrap ? ring.base_before_wrap() : ring.base_after_wrap());
+        x = cut;
+    }
+}
+
+// The plain walk takes a row in three steps, each a loop with few enough values at hand to keep
+// them in the registers of a small processor, over a scratch row of intensities that stays in the
+// cache: the slope shading's intensities, from the unlit intensities and the heights of the row
+// and the one below; the shadows on those; then each pixel's colour and intensity through the
+// blends, written into lit whole.
+
+// Slope shading for the row's n cells (every column but the last) into lights; each cell's
+// right-hand heights are the next one's left-hand ones. FarIsFloor: light.far_is_floor.
+template <bool Reset, bool FarIsFloor>
+void shade_cells(const CellLight &light, const Pixel *from, const Pixel *below, uint16_t *lights,
+                 int n) {
+    int top = from[0].z, bottom = below[0].z;
+    for (int x = 0; x < n; ++x) {
+        const int top_right = from[x + 1].z, bottom_right = below[x + 1].z;
+        const uint32_t i = Reset ? kUnlit : from[x].i;
+        const int factor = plain_factor<FarIsFloor>(top, top_right, bottom, bottom_right, light);
+        lights[x] = static_cast<uint16_t>(scaled(i, factor));
+        top = top_right;
+        bottom = bottom_right;
+    }
+}
+
+// The unlit intensities of columns [x0, w), which the slope shading leaves as they are.
+template <bool Reset>
+void copy_intensities(const Pixel *from, uint16_t *lights, int x0, int w) {
+    for (int x = x0; x < w; ++x) lights[x] = Reset ? kUnlit : from[x].i;
+}
+
+// Shadows on the intensities of columns [x0, x1), their diagonals' levels at levels[x].
+void shadow_intensities(const Pixel *from, uint16_t *lights, int *levels, int x0, int x1,
+                        int slope) {
+    const PlainQuotient quotient;
+    for (int x = x0; x < x1; ++x) {
+        lights[x] = static_cast<uint16_t>(shadow_pixel(lights[x], from[x].z, levels[x], slope,
+                                                       quotient));
+    }
+}
+
+// A colour mixed with the first blend by each weight f (0 .. 256), worked out once per walk for
+// the colour most pixels have: the ground's, where no shape stands.
+struct GroundMix {
+    static constexpr uint32_t kGround = 0xff6080a0u;  // r 160, g 128, b 96, a 255
+    uint32_t by_weight[257];
+
+    explicit GroundMix(const Blend &blend) {
+        for (uint32_t f = 0; f <= 256; ++f) {
+            by_weight[f] = mix<uint32_t>(kGround, 0, blend, f).colour;
+        }
+    }
+};
+
+// The blends, and the row into lit.
+template <int Blends>
+void blend_into(const Blend *given, const GroundMix *ground, const Pixel *from,
+                const uint16_t *lights, Pixel *to, int w) {
+    // Copies, which the stores into lit cannot change, for all the compiler knows: their values
+    // stay in registers.
+    Blend blends[Blends > 0 ? Blends : 1];
+    std::copy_n(given, Blends, blends);
+    const uint32_t *ground_by_weight = Blends > 0 ? ground->by_weight : nullptr;
+    for (int x = 0; x < w; ++x) {
+        const uint32_t light_word = load_light(from[x]);
+        uint32_t colour = load_colour(from[x]);
+        uint32_t i = lights[x];
+        for (int b = 0; b < Blends; ++b) {
+            const Blend &blend = blends[b];
+            const int depth = blend.z - static_cast<int>(light_word >> 16);
+            if (depth < 0) continue;
+            const uint32_t f = blend.weight_at(static_cast<uint32_t>(depth));
+            // A mixed intensity, at most 65535 × 256 before the shift, keeps to 16 bits.
+            if (b == 0 && colour == GroundMix::kGround) {
+                colour = ground_by_weight[f];
+                i = mix<uint32_t>(0, i, blend, f).intensity;
+            } else {
+                const Mixed<uint32_t> m = mix<uint32_t>(colour, i, blend, f);
+                colour = m.colour;
+                i = m.intensity;
+            }
+        }
+        store_pixel(to[x], colour | uint64_t{(light_word >> 16 << 16) | i} << 32);
+    }
+}
+
+// The steps a walk takes, chosen once for the whole walk.
+struct PlainSteps {
+    void (*shade_cells)(const CellLight &, const Pixel *, const Pixel *, uint16_t *, int);
+    void (*copy_intensities)(const Pixel *, uint16_t *, int, int);
+    void (*blend_into)(const Blend *, const GroundMix *, const Pixel *, const uint16_t *, Pixel *,
+                       int);
+
+    PlainSteps(const Relighting &r, bool reset)
+        : shade_cells(reset ? (r.cells.far_is_floor ? light::shade_cells<true, true>
+                                                    : light::shade_cells<true, false>)
+                            : (r.cells.far_is_floor ? light::shade_cells<false, true>
+                                                    : light::shade_cells<false, false>)),
+          copy_intensities(reset ? light::copy_intensities<true>
+                                 : light::copy_intensities<false>),
+          blend_into(r.blend_count == 0   ? light::blend_into<0>
+                     : r.blend_count == 1 ? light::blend_into<1>
+                                          : light::blend_into<2>) {}
+};
+
+}  // namespace
+
+// The diagonals a row starts: every column's in row 0, column 0's in the rows below. A diagonal's
+// level starts as the height of its first pixel.
+void start_diagonals(int *levels, int first, const Pixel *row, int w, int y) {
+    if (y == 0) {
+        for (int x = 0; x < w; ++x) levels[x] = row[x].z;
+    } else {
+        levels[first] = row[0].z;
+    }
+}
+
+Relighting::Relighting(const Lighting &lighting)
+    : slopes(lighting.slopes != 0),
+      cells(lighting.elevation, lighting.shade_floor),
+      shadows(lighting.shadows != 0 && !(lighting.elevation >= 90.0f)),
+      slope(shadow_slope(lighting.elevation)) {
+    if (lighting.water != 0) {
+        blends[blend_count++] = water_blend(lighting.elevation, lighting.water_level);
+    }
+    if (lighting.haze != 0.0f) blends[blend_count++] = haze_blend(lighting.elevation, lighting.haze);
+}
+
+void plain::relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
+    const int w = lit->w, h = lit->h;
+    const Surface *source = unlit != nullptr ? unlit : lit;
+    const PlainSteps steps(r, unlit == nullptr);
+    std::optional<GroundMix> ground;
+    if (r.blend_count > 0) ground.emplace(r.blends[0]);
+    // The scratch row of intensities follows the ring.
+    auto *lights = reinterpret_cast<uint16_t *>(levels + w);
+    Ring ring{levels, w};
+    for (int y = 0; y < h; ++y) {
+        const Pixel *from = surface_pixel(source, 0, y);
+        int cells = 0;
+        if (r.slopes && y + 1 < h) {
+            cells = w - 1;
+            steps.shade_cells(r.cells, from, surface_pixel(source, 0, y + 1), lights, cells);
+        }
+        steps.copy_intensities(from, lights, cells, w);
+        if (r.shadows) {
+            start_diagonals(ring.levels, ring.first, from, w, y);
+            for_each_part(ring, w, [&](int x0, int x1, int *base) {
+                shadow_intensities(from, lights, base, x0, x1, r.slope);
+            });
+        }
+        steps.blend_into(r.blends, ground ? &*ground : nullptr, from, lights,
+                         surface_pixel(lit, 0, y), w);
+        ring.next_row();
+    }
+}
+
+// Each row: reset, then each pass's row in its lanes.
+void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
+    const int w = lit->w, h = lit->h;
+    Ring ring{levels, w};
+    for (int y = 0; y < h; ++y) {
+        Pixel *to = surface_pixel(lit, 0, y);
+        if (unlit != nullptr) {
+            if (unlit != lit) std::memcpy(to, surface_pixel(unlit, 0, y), sizeof(Pixel) * w);
+        } else {
+            for (int x = 0; x < w; ++x) to[x].i = kUnlit;
+        }
+        // The heights below are the unlit ones, which lit's row below takes only later.
+        const Surface *source = unlit != nullptr ? unlit : lit;
+        if (r.slopes && y + 1 < h) shade_row(to, surface_pixel(source, 0, y + 1), w - 1, r.cells);
+        if (r.shadows) {
+            start_diagonals(ring.levels, ring.first, to, w, y);
+            for_each_part(ring, w, [&](int x0, int x1, int *base) {
+                shadow_row(to + x0, base + x0, x1 - x0, r.slope);
+            });
+        }
+        for (int b = 0; b < r.blend_count; ++b) blend_row(to, w, r.blends[b]);
+        ring.next_row();
+    }
+}
+
+}  // namespace kelvaron::light
+
+namespace {
+
+// Whether the walk can run on these surfaces: it reads unlit's rows below the one it writes, so
+// lit may share no pixels with unlit unless it is unlit itself (whose copy onto itself changes
+// nothing); and it keeps the shadow levels in the context's span.
+bool walk_can_run(const Surface *lit, const Surface *unlit) {
+    if (lit->w < 1 || lit->h < 1 || lit->context->capacity < lit->w) return false;
+    if (unlit == nullptr) return true;
+    if (unlit->w != lit->w || unlit->h != lit->h) return false;
+    if (unlit->pixels == lit->pixels && unlit->pitch == lit->pitch) return true;
+    const auto extent = [](const Surface *s) {
+        const Pixel *first = s->pixels;
+        const Pixel *end = s->pixels + static_cast<std::ptrdiff_t>(s->h - 1) * s->pitch + s->w;
+        return std::pair{reinterpret_cast<uintptr_t>(first), reinterpret_cast<uintptr_t>(end)};
+    };
+    const auto [lit_first, lit_end] = extent(lit);
+    const auto [unlit_first, unlit_end] = extent(unlit);
+    return lit_end <= unlit_first || unlit_end <= lit_first;
+}
+
+// The passes one after another.
+void relight_pass_by_pass(Surface *lit, const Surface *unlit, const Lighting &lighting) {
+    if (unlit != nullptr) {
+        surface_copy(CHAN_ALL, const_cast<Surface *>(unlit), nullptr, lit, 0, 0);
+    } else {
+        Pixel unlit_pixel{};
+        unlit_pixel.i = 256;
+        surface_fill(CHAN_I, lit, nullptr, &unlit_pixel);
+    }
+    if (lighting.slopes != 0) shade_slopes(lit, lighting.elevation, lighting.shade_floor);
+    if (lighting.shadows != 0) cast_shadows(lit, lighting.elevation);
+    if (lighting.water != 0) tint_water(lit, lighting.elevation, lighting.water_level);
+    if (lighting.haze != 0.0f) apply_haze(lit, lighting.elevation, lighting.haze);
+}
+
+}  // namespace
+
+extern "C" void light_landscape(Surface *lit, const Surface *unlit, const Lighting *lighting) {
+    if (lit == nullptr || lighting == nullptr) return;
+    if (!walk_can_run(lit, unlit)) return relight_pass_by_pass(lit, unlit, *lighting);
+    const kelvaron::light::Relighting relighting(*lighting);
+    int *levels = reinterpret_cast<int *>(lit->context->span_b);
+#if KELVARON_VECTOR_UNIT
+    kelvaron::light::lanes_relight(relighting, lit, unlit, levels);
+#else
+    kelvaron::light::plain::relight(relighting, lit, unlit, levels);
+#endif
+}

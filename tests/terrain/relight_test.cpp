@@ -1,0 +1,154 @@
+// light_landscape: a whole relighting in one walk, held to the passes run one after another, for
+// every build of the walk, every choice of passes and the surfaces the walk must refuse.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "terrain/relight.h"
+#include "test_surface.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The reference: reset, then each pass the lighting asks for, in order.
+void pass_by_pass(Surface *lit, const Surface *unlit, const Lighting &l) {
+    if (unlit != nullptr) {
+        surface_copy(CHAN_ALL, const_cast<Surface *>(unlit), nullptr, lit, 0, 0);
+    } else {
+        Pixel unlit_pixel{};
+        unlit_pixel.i = 256;
+        surface_fill(CHAN_I, lit, nullptr, &unlit_pixel);
+    }
+    if (l.slopes) shade_slopes(lit, l.elevation, l.shade_floor);
+    if (l.shadows) cast_shadows(lit, l.elevation);
+    if (l.water) tint_water(lit, l.elevation, l.water_level);
+    if (l.haze != 0.0f) apply_haze(lit, l.elevation, l.haze);
+}
+
+// A landscape as the demo builds it (with random intensities, as after an earlier relighting),
+// or random heights over the whole range, or nearly flat ground near a water level.
+void make_ground(const TestSurface &t, int kind, std::mt19937 &rng) {
+    context_reseed(t.context, static_cast<float>(rng() % 1000) / 1000.0f);
+    terrain_build(t.surface, 60.0f, 220.0f, 0.42f, 16);
+    for (int y = 0; y < t.h(); ++y)
+        for (int x = 0; x < t.w(); ++x) {
+            Pixel &p = t.at(x, y);
+            const uint32_t r = rng();
+            p.i = static_cast<uint16_t>(kind == 0 ? 256 : r);
+            if (kind == 1) p.z = static_cast<uint16_t>(r >> 16);
+            if (kind == 2) p.z = static_cast<uint16_t>(2400 + (r >> 16) % 400);
+            p.r = static_cast<uint8_t>(p.r + (r >> 8));
+        }
+}
+
+using Walk = void (*)(const kelvaron::light::Relighting &, Surface *, const Surface *, int *);
+struct Build {
+    const char *name;
+    Walk walk;  // null: light_landscape itself
+};
+const Build kBuilds[] = {
+    {"chosen", nullptr},
+    {"plain", kelvaron::light::plain::relight},
+    {"lanes", kelvaron::light::lanes_relight},
+};
+
+void relight_with(const Build &build, Surface *lit, const Surface *unlit, const Lighting &l) {
+    if (build.walk == nullptr) return light_landscape(lit, unlit, &l);
+    std::vector<int> levels(2 * static_cast<size_t>(lit->w));
+    build.walk(kelvaron::light::Relighting(l), lit, unlit, levels.data());
+}
+
+// Every choice of passes at suns from the horizon to beyond the zenith, on surfaces wider than
+// tall and taller than wide (the ring of shadow levels wraps in every row), from an unlit surface,
+// from lit's own pixels and with lit as its own unlit surface.
+TEST(LightLandscape, EveryBuildGivesWhatThePassesOneAfterAnotherGive) {
+    const float elevations[] = {0.0f, 0.06f, 30.0f, 45.0f, 89.0f, 90.0f, 135.0f, -20.0f, kNaN};
+    const int sizes[][2] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {37, 11}, {13, 40}};
+    std::mt19937 rng(5);
+    int round = 0;
+    for (const Build &build : kBuilds)
+        for (const auto &size : sizes)
+            for (float elevation : elevations)
+                for (int passes = 0; passes < 16; passes += passes == 15 ? 1 : 3) {
+                    const Lighting l = {elevation,       (passes & 1) != 0,     0.3f,
+                                        (passes & 2) != 0, (passes & 4) != 0,  10,
+                                        passes & 8 ? 140.0f - static_cast<float>(round % 5) : 0.0f};
+                    for (int source = 0; source < 3; ++source) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << build.name << ", " << size[0] << " x " << size[1]
+                                     << ", elevation " << elevation << ", passes " << passes
+                                     << ", source " << source);
+                        TestSurface unlit(size[0], size[1]), lit(size[0], size[1]),
+                            expected(size[0], size[1]);
+                        make_ground(unlit, round++ % 3, rng);
+                        make_ground(lit, 1, rng);
+                        surface_copy(CHAN_ALL, lit.surface, nullptr, expected.surface, 0, 0);
+                        const Surface *from = source == 0 ? unlit.surface
+                                              : source == 1 ? nullptr
+                                                            : lit.surface;
+                        pass_by_pass(expected.surface, from == lit.surface ? expected.surface : from,
+                                     l);
+                        relight_with(build, lit.surface, from, l);
+                        ASSERT_EQ(lit.pixels(), expected.pixels());
+                    }
+                }
+}
+
+// The demo's frame: a 321 x 241 landscape with its scene, at the intro's sun and haze and later.
+TEST(LightLandscape, TheDemosLandscapeLightsAsPassByPass) {
+    for (float elevation : {0.0f, 0.1f, 20.0f, 45.0f}) {
+        TestSurface terrain(321, 241), lit(321, 241), expected(321, 241);
+        context_reseed(terrain.context, 0.85f);
+        terrain_build(terrain.surface, 60.0f, 220.0f, 0.42f, 64);
+        const Lighting l = {elevation, 1, 0.3f, 1, 0, 0, 139.5f};
+        pass_by_pass(expected.surface, terrain.surface, l);
+        light_landscape(lit.surface, terrain.surface, &l);
+        ASSERT_EQ(lit.pixels(), expected.pixels()) << elevation;
+    }
+}
+
+// Surfaces the walk cannot take go pass by pass, with the same result: an unlit surface of
+// another size, views that overlap (the copy runs as through a buffer, which a walk reading rows
+// below the one it writes would not), and a null argument.
+TEST(LightLandscape, SurfacesTheWalkCannotTakeGoPassByPass) {
+    const Lighting l = {30.0f, 1, 0.3f, 1, 1, 40, 120.0f};
+    std::mt19937 rng(9);
+    struct Case {
+        const char *what;
+        Rect lit, unlit;
+    };
+    const Case cases[] = {
+        {"smaller unlit", {0, 0, 20, 15}, {20, 15, 10, 8}},
+        {"larger unlit", {0, 0, 10, 8}, {10, 8, 20, 15}},
+        {"unlit one row below", {0, 0, 20, 15}, {0, 1, 20, 15}},
+        {"unlit one row above", {0, 1, 20, 15}, {0, 0, 20, 15}},
+        {"unlit one column left", {1, 0, 20, 15}, {0, 0, 20, 15}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSurface parent(30, 23), expected_parent(30, 23);
+        make_ground(parent, 1, rng);
+        surface_copy(CHAN_ALL, parent.surface, nullptr, expected_parent.surface, 0, 0);
+        Rect lit_rect = c.lit, unlit_rect = c.unlit;
+        Surface *lit = surface_create_view(parent.surface, &lit_rect);
+        Surface *unlit = surface_create_view(parent.surface, &unlit_rect);
+        Surface *expected_lit = surface_create_view(expected_parent.surface, &lit_rect);
+        Surface *expected_unlit = surface_create_view(expected_parent.surface, &unlit_rect);
+        pass_by_pass(expected_lit, expected_unlit, l);
+        light_landscape(lit, unlit, &l);
+        EXPECT_EQ(parent.pixels(), expected_parent.pixels());
+        for (Surface *s : {lit, unlit, expected_lit, expected_unlit}) surface_release(s);
+    }
+    TestSurface t(4, 4);
+    make_ground(t, 1, rng);
+    const std::vector<Pixel> before = t.pixels();
+    light_landscape(nullptr, t.surface, &l);
+    light_landscape(t.surface, t.surface, nullptr);
+    EXPECT_EQ(t.pixels(), before);
+}
+
+}  // namespace
