@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "pixels/convert.h"
+#include "pixels/divider.h"
 #include "pixels/platform.h"
 #include "pixels/random_batch.h"
 #include "pixels/surface.h"
@@ -63,12 +64,24 @@ uint32_t pm_step(uint32_t state) {
     return t - 1u;
 }
 
-// Division of any 32-bit x by a fixed q as one multiplication: with magic = ceil(2^64 / q),
-// (magic * x) >> 64 is exactly x / q for every 32-bit x. q = 1 gives magic 0 (the sum wraps),
-// which stands for "x itself".
+// Division of any 32-bit x by a fixed q, as the processor does it fastest, through a magic number
+// worked out once for the q of a run of draws: 0 stands for q = 1, "x itself".
+//   A 64-bit processor multiplies by magic = ceil(2^64 / q): (magic * x) >> 64 is exactly x / q
+//   for every 32-bit x, and its one 64 x 64-bit multiplication makes the whole product (q = 1
+//   gives magic 0: the sum wraps).
+//   A 32-bit one divides with one 32 x 32-bit multiplication (divider.h), whose multiplier and
+//   shift the magic holds in its low and high words.
+#if KELVARON_WIDE_MULTIPLY
 uint64_t divide_magic(uint32_t q) {
     return UINT64_MAX / q + 1;
 }
+#else
+uint64_t divide_magic(uint32_t q) {
+    if (q == 1) return 0;
+    const kelvaron::Divider divider = kelvaron::Divider::of(q);
+    return divider.multiplier | uint64_t{divider.shift} << 32;
+}
+#endif
 
 // The magic that scales a draw below n (n not 0), cached in the context for the next call with
 // the same n.
@@ -88,11 +101,10 @@ KELVARON_INLINE Draws lcg_output(Draws state) {
     return state * (state >> 16);
 }
 
-// Scaling: x / q for a magic other than 0, x below 2^32. That is the top word of the 96-bit
-// product magic * x, which comes from x's 32 x 32-bit products with the magic's low and high
-// words, as (high * x + ((low * x) >> 32)) >> 32, whose sum stays below 2^64: a 32-bit
-// processor's long multiplies do it, with no wider type. Each path makes the two products its
-// own way.
+// Scaling in vector lanes, whose multiplications are 32 x 32-bit: x / q for a 64-bit magic other
+// than 0 is the top word of the 96-bit product magic * x, which comes from x's products with the
+// magic's low and high words, as (high * x + ((low * x) >> 32)) >> 32, whose sum stays below
+// 2^64.
 template <class Wide>
 KELVARON_INLINE Wide quotient(Wide low_product, Wide high_product) {
     return (high_product + (low_product >> 32)) >> 32;
@@ -104,15 +116,12 @@ KELVARON_INLINE Draws weigh(Draws x1, Draws x2, uint32_t balance) {
     return (x1 * balance + x2 * (kBalanceMax - balance)) >> kBalanceBits;
 }
 
-uint32_t divide_nonzero(uint32_t x, uint64_t magic) {
+KELVARON_INLINE uint32_t divide_nonzero(uint32_t x, uint64_t magic) {
 #if KELVARON_WIDE_MULTIPLY
-    // A 64-bit processor makes the whole product in one multiplication; its top word is the
-    // same quotient.
     return static_cast<uint32_t>((static_cast<unsigned __int128>(magic) * x) >> 64);
 #else
-    const uint64_t low = static_cast<uint64_t>(static_cast<uint32_t>(magic)) * x;
-    const uint64_t high = (magic >> 32) * x;
-    return static_cast<uint32_t>(quotient(low, high));
+    return kelvaron::Divider{static_cast<uint32_t>(magic), static_cast<uint32_t>(magic >> 32)}
+        .divide(x);
 #endif
 }
 

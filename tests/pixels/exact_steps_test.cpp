@@ -1,4 +1,4 @@
-// The integer stand-ins for float steps and roots, against the steps themselves. Each is checked
+// The integer stand-ins for float steps, roots and divisions, against the steps themselves. Each is checked
 // over every input whose handling differs: all 2^24 significands of both exponent parities for
 // the square root, every significand for division by a whole number, every float that reaches a
 // different branch for the z conversions, and every value below 2^18 for the integer root with
@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
+#include "pixels/divider.h"
 #include "pixels/roots.h"
 #include "pixels/soft_float.h"
 
@@ -152,6 +154,26 @@ TEST(IntegerRoot, IsTheFloorOfTheRoot) {
                              4294967295u, 1000000007u}) {
         const uint64_t root = kelvaron::isqrt(v);
         EXPECT_TRUE(root * root <= v && (root + 1) * (root + 1) > v) << v;
+    }
+}
+
+// Division by a fixed divisor with one multiplication, against the division: every divisor below
+// 2^17 and divisors around every power of two, each with numerators at the ends of the range,
+// around multiples of the divisor and spread over the range.
+TEST(Divider, DividesEveryNumeratorExactly) {
+    std::vector<uint32_t> divisors;
+    for (uint32_t d = 2; d < (1u << 17); d += kStride) divisors.push_back(d);
+    for (int b = 17; b < 32; ++b)
+        for (int64_t delta = -3; delta <= 3; ++delta) divisors.push_back(uint32_t((1ll << b) + delta));
+    divisors.insert(divisors.end(), {4294967295u, 4294967294u, 2863311531u, 1000000007u});
+    uint32_t x = 1;
+    for (const uint32_t d : divisors) {
+        const kelvaron::Divider divider = kelvaron::Divider::of(d);
+        const uint32_t q = 4294967295u / d;
+        const uint32_t cases[] = {0, 1, d - 1, d, d + 1, 2 * d - 1, q * d, q * d - 1,
+                                  4294967295u, 4294967294u, x, x ^ 0x80000000u};
+        for (const uint32_t v : cases) ASSERT_EQ(divider.divide(v), v / d) << v << " / " << d;
+        x = x * 1664525u + 1013904223u;
     }
 }
 
