@@ -203,10 +203,23 @@ KELVARON_INLINE void fill_one_by_one(RenderContext *context, uint32_t n, uint32_
     context->pm_state = pm;
 }
 
+// The generators' steps of count draws, without the draws: the first generator's steps as one
+// jump, the second's one by one, since its reduction follows no formula.
+KELVARON_INLINE void skip_one_by_one(RenderContext *context, uint32_t count) {
+    context->lcg_state = kLcgStep.power(count)(context->lcg_state);
+    uint32_t pm = context->pm_state;
+    for (uint32_t k = 0; k < count; ++k) pm = pm_step(pm);
+    context->pm_state = pm;
+}
+
 }  // namespace
 
 void plain::random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count) {
     fill_one_by_one(context, n, out, count);
+}
+
+void plain::random_skip(RenderContext *context, uint32_t count) {
+    skip_one_by_one(context, count);
 }
 
 #if KELVARON_X86_BUILDS
@@ -306,6 +319,24 @@ void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int co
     fill_one_by_one(context, n, out, count);
 }
 
+// The second generator's states after 1 .. count affine steps, eight side by side, searched for
+// one whose next step would have reduced; without one, the affine jump is its true state.
+void random_skip(RenderContext *context, uint32_t count) {
+    constexpr Affine kPmJump = kPmAffineStep.power(kLanes);
+    Lanes pm = first_states(context->pm_state, kPmFirst);
+    Lanes reduced{};
+    uint32_t done = 0;
+    for (; done + kLanes <= count; done += kLanes) {
+        reduced |= reinterpret_cast<Lanes>(pm - (kPmReduction - 1u) <= 1u);
+        pm = kPmJump(pm);
+    }
+    for (uint32_t l = 0; done + l < count; ++l) reduced[l] |= pm[l] - (kPmReduction - 1u) <= 1u;
+    const auto any = reinterpret_cast<__m256i>(reduced);
+    if (!_mm256_testz_si256(any, any)) return skip_one_by_one(context, count);
+    context->lcg_state = kLcgStep.power(count)(context->lcg_state);
+    context->pm_state = kPmAffineStep.power(count)(context->pm_state);
+}
+
 }  // namespace avx2
 KELVARON_END_BUILD
 
@@ -319,11 +350,18 @@ KELVARON_DISPATCH(void, fill_fastest,
                   (context, n, out, count), fill_one_by_one, avx2::random_fill_below,
                   avx2::random_fill_below)
 
+KELVARON_DISPATCH(void, skip_fastest, (RenderContext * context, uint32_t count),
+                  (context, count), skip_one_by_one, avx2::random_skip, avx2::random_skip)
+
 }  // namespace
 
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count) {
     if (count <= 0) return;
     fill_fastest(context, n, out, count);
+}
+
+void random_skip(RenderContext *context, uint32_t count) {
+    skip_fastest(context, count);
 }
 
 }  // namespace kelvaron

@@ -13,14 +13,21 @@ namespace kelvaron {
 // would return, and leaves the context as those calls would.
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
 
+// Leaves the context as count calls of random_below would, without drawing: for a pass whose
+// draws come later in the sequence than others still to be made (terrain levels worked row by
+// row for the cache).
+void random_skip(RenderContext *context, uint32_t count);
+
 // The builds random_fill_below chooses from, each doing what it does for a count above 0, for
 // tests: one draw after another, and eight draws side by side in AVX2 lanes, which may run only
 // where KELVARON_X86_BUILDS and on a processor that has x86-64-v3 (cpu_has).
 namespace plain {
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
+void random_skip(RenderContext *context, uint32_t count);
 }  // namespace plain
 namespace avx2 {
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
+void random_skip(RenderContext *context, uint32_t count);
 }  // namespace avx2
 
 }  // namespace kelvaron

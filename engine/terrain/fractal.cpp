@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "pixels/convert.h"
+#include "pixels/pixel_words.h"
 #include "pixels/platform.h"
 #include "pixels/random_batch.h"
 #include "terrain/terrain.h"
@@ -85,15 +86,17 @@ KELVARON_INLINE Int average4(Int h1, Int h2, Int h3, Int h4) {
     return (h1 + h2 + h3 + h4) >> 2;
 }
 
-// The offsets of a run of displacements with one range, drawn ahead in batches. It makes exactly
-// `count` draws, as many as the run has displacements, so that the random source ends where one
-// draw per displacement leaves it.
+// The offsets of a run of displacements with one range, drawn ahead in batches from a random
+// stream of its own: a copy of a context's generator state, which the run advances by exactly
+// `count` draws, as many as it has displacements (stream() gives it back afterwards).
 class Offsets {
    public:
-    static constexpr int kBatch = 256;
+    // Vector lanes make draws many at a time; one after another, a small batch keeps the three
+    // streams of a level out of the rows' way in a small cache.
+    static constexpr int kBatch = KELVARON_VECTOR_UNIT ? 256 : 32;
 
-    Offsets(RenderContext *context, int range, int64_t count)
-        : context_(context),
+    Offsets(const RenderContext &stream, int range, int64_t count)
+        : stream_(stream),
           range_(range),
           bound_(draw_bound(range)),
           left_(count),
@@ -114,6 +117,9 @@ class Offsets {
         return taken;
     }
 
+    // The stream's state once every draw of the run is made.
+    const RenderContext &stream() const { return stream_; }
+
    private:
     // Moves the offsets not yet taken to the front and fills the rest of the batch with new ones.
     void draw_more() {
@@ -122,7 +128,7 @@ class Offsets {
         const int more = static_cast<int>(std::min<int64_t>(kBatch - kept, left_));
         int32_t *offsets = offsets_ + kept;
         auto *draws = reinterpret_cast<uint32_t *>(offsets);  // converted in place, if at all
-        kelvaron::random_fill_below(context_, bound_, draws, more);
+        kelvaron::random_fill_below(&stream_, bound_, draws, more);
         if (range_ == 0) {
             std::fill_n(offsets, more, 0);
         } else if (bias_ == 0) {
@@ -133,7 +139,7 @@ class Offsets {
         drawn_ = kept + more;
     }
 
-    RenderContext *context_;
+    RenderContext stream_;
     int range_;
     uint32_t bound_;
     int64_t left_;  // draws not yet made
@@ -159,6 +165,17 @@ struct Level {
 struct Neighbours {
     std::ptrdiff_t up, down, left, right;
 };
+
+// Reads the memory at p and throws the value away, so that a data cache that takes in a line only
+// on a read (the handheld's) holds p's line before it is written: a store that misses the cache
+// goes to memory on its own, and the line would be read in anyway moments later for the next
+// pass's neighbours. Where the cache takes lines in on writes too, nothing.
+KELVARON_INLINE void touch([[maybe_unused]] const void *p) {
+#if !KELVARON_VECTOR_UNIT
+    const uint32_t word = *static_cast<const volatile uint8_t *>(p);
+    asm volatile("" ::"r"(word));
+#endif
+}
 
 // The four ways a pass averages a point's neighbours; height(offset) gives the height of the pixel
 // at that offset from the point. Heights all, so their sum fits an int.
@@ -331,6 +348,7 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
             const auto height = [z](std::ptrdiff_t bytes) KELVARON_INLINE_LAMBDA {
                 return int{*reinterpret_cast<const uint16_t *>(z + bytes)};
             };
+            touch(z);
             *reinterpret_cast<uint16_t *>(z) =
                 displaced_height(Mean()(height, interior), offset[k] - bias);
         }
@@ -339,41 +357,78 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
     if (x <= last) displace_at_border(x);  // the next point would lie beyond the last column
 }
 
-// Displaces the points of the lattice, row by row (the order of the draws).
+// How many points a lattice has: its rows times its columns.
+int64_t points(const Lattice &lattice, int step) {
+    return count_steps(lattice.first_y, step, lattice.last_y) *
+           count_steps(lattice.first_x, step, lattice.last_x);
+}
+
+// Displaces the points of the lattice, row by row (the order of the draws), from the context's
+// random source.
 template <class Mean>
 void refine_lattice(const Level &level, const Lattice &lattice) {
     const int step = 2 * level.s;
-    const int64_t points = count_steps(lattice.first_y, step, lattice.last_y) *
-                           count_steps(lattice.first_x, step, lattice.last_x);
-    Offsets offsets(level.surface->context, level.range, points);
+    RenderContext *context = level.surface->context;
+    Offsets offsets(*context, level.range, points(lattice, step));
     for_each_step(lattice.first_y, step, lattice.last_y,
                   [&](int y) { refine_row<Mean>(level, lattice, y, offsets); });
+    context->lcg_state = offsets.stream().lcg_state;
+    context->pm_state = offsets.stream().pm_state;
 }
 
-// The six passes of one level, in the order that fixes the sequence of draws.
-void refine_level(const Level &level) {
+// What happens to a row once a level has given it its last height: for terrain_build, the ground
+// colour and unlit intensity, written while the row is in the cache.
+using FinishRow = void (*)(Surface *surface, int y);
+
+// The six passes of one level, in the order that fixes the sequence of draws: the three edges,
+// then the square centres, the vertical and the horizontal grid lines. Those three cover the
+// surface, and run row by row together rather than one after another, so that a small cache
+// holds each row while all three work on it: each takes its draws from a stream of its own,
+// started where the draws of the passes before it end (random_skip). Step j does the centres and
+// the vertical lines on row (2j + 1) s and then the horizontal lines on row 2js. That reads every
+// height as the passes one after another do: a centre reads the rows s above and below, which
+// the horizontal lines change only in their odd columns (and in column X when X is an odd
+// multiple of s, which row 2js then still has as before, and row (2j + 2) s too); a vertical
+// line point reads the centres either side on its own row, already done, and heights above and
+// below in even columns, which no pass of this level changes again; a horizontal line point reads
+// the centres above and below, done in this step and the one before. Once step j is done, rows
+// 2js and (2j + 1) s take no further height from this level.
+void refine_level(const Level &level, FinishRow finish) {
     const int s = level.s, X = level.last_x, Y = level.last_y;
-    refine_lattice<Across>(level, {s, X, 0, 0});   // top edge
-    refine_lattice<Across>(level, {s, X, Y, Y});   // bottom edge
-    refine_lattice<Along>(level, {X, X, s, Y});    // right edge
-    refine_lattice<Corners>(level, {s, X, s, Y});  // square centres
-    refine_lattice<Cross>(level, {0, X, s, Y});    // vertical grid lines, column 0 too
-    refine_lattice<Cross>(level, {s, X, 0, Y});    // horizontal grid lines, row 0 too
+    refine_lattice<Across>(level, {s, X, 0, 0});  // top edge
+    refine_lattice<Across>(level, {s, X, Y, Y});  // bottom edge
+    refine_lattice<Along>(level, {X, X, s, Y});   // right edge
+
+    const Lattice centres = {s, X, s, Y}, verticals = {0, X, s, Y}, horizontals = {s, X, 0, Y};
+    const int step = 2 * s;
+    RenderContext *context = level.surface->context;
+    RenderContext start = *context;
+    Offsets centre_offsets(start, level.range, points(centres, step));
+    kelvaron::random_skip(&start, static_cast<uint32_t>(points(centres, step)));
+    Offsets vertical_offsets(start, level.range, points(verticals, step));
+    kelvaron::random_skip(&start, static_cast<uint32_t>(points(verticals, step)));
+    Offsets horizontal_offsets(start, level.range, points(horizontals, step));
+    for (int64_t row = 0; row <= Y; row += step) {
+        const int r = static_cast<int>(row);
+        if (row + s <= Y) {
+            refine_row<Corners>(level, centres, r + s, centre_offsets);
+            refine_row<Cross>(level, verticals, r + s, vertical_offsets);
+        }
+        refine_row<Cross>(level, horizontals, r, horizontal_offsets);
+        if (finish != nullptr) {
+            finish(level.surface, r);
+            if (row + s <= Y) finish(level.surface, r + s);
+        }
+    }
+    // Every draw of the three is made: the source goes on from where the last stream ends.
+    context->lcg_state = horizontal_offsets.stream().lcg_state;
+    context->pm_state = horizontal_offsets.stream().pm_state;
 }
 
-}  // namespace
-
-extern "C" {
-
-void terrain_build(Surface *surface, float base, float amplitude, float roughness, int tile_size) {
-    if (surface == nullptr) return;
-    surface_fill(CHAN_ALL, surface, nullptr, &kGround);
-    terrain_generate(surface, base, amplitude, roughness, tile_size);
-}
-
-void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
-                      int tile_size) {
-    if (surface == nullptr || surface->w < 1 || surface->h < 1) return;  // no pixel to seed
+// The height field: seeds, then every level down to spacing 1, whose rows take `finish` as they
+// are done.
+void generate(Surface *surface, float base, float amplitude, float roughness, int tile_size,
+              FinishRow finish) {
     const int spacing = valid_spacing(tile_size);
     const int last_row = surface->h - 1;
     const int base_steps = to_steps(base);
@@ -387,8 +442,44 @@ void terrain_generate(Surface *surface, float base, float amplitude, float rough
 
     for (int s = spacing >> 1; s != 0; s >>= 1) {
         range *= roughness;
-        refine_level(Level{surface, s, to_steps(range), surface->w - 1, last_row});
+        refine_level(Level{surface, s, to_steps(range), surface->w - 1, last_row},
+                     s == 1 ? finish : nullptr);
     }
+}
+
+// A row of a built landscape: every pixel's colour, alpha and intensity the ground's, its height
+// as generated.
+void paint_ground(Surface *surface, int y) {
+    Pixel *row = surface_pixel(surface, 0, y);
+    const uint32_t colour = kelvaron::load_colour(kGround);
+    for (int x = 0; x < surface->w; ++x) {
+        kelvaron::store_colour(row[x], colour);
+        row[x].i = kGround.i;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// When the levels reach every pixel (a tile size of a power of two, at least 2), each row is
+// painted as the finest level finishes it, while it is in the cache; the heights it holds by then
+// are the generated ones whatever the surface held before. Otherwise the whole surface is
+// painted first, as the build is defined.
+void terrain_build(Surface *surface, float base, float amplitude, float roughness, int tile_size) {
+    if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
+    if (tile_size >= 2 && (tile_size & (tile_size - 1)) == 0) {
+        generate(surface, base, amplitude, roughness, tile_size, paint_ground);
+        return;
+    }
+    surface_fill(CHAN_ALL, surface, nullptr, &kGround);
+    generate(surface, base, amplitude, roughness, tile_size, nullptr);
+}
+
+void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
+                      int tile_size) {
+    if (surface == nullptr || surface->w < 1 || surface->h < 1) return;  // no pixel to seed
+    generate(surface, base, amplitude, roughness, tile_size, nullptr);
 }
 
 Pixel *terrain_height_at(const Surface *surface, int x, int y) {

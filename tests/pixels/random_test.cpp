@@ -204,6 +204,43 @@ TEST_P(RandomBatch, SecondGeneratorReducingAnywhereInTheBatch) {
     }
 }
 
+// Skipping draws leaves the generators where making them does, for every build, also when the
+// second generator reduces anywhere in the skipped run.
+TEST(RandomSkip, LeavesTheStateWhereTheDrawsWould) {
+    struct Build {
+        const char *name;
+        void (*skip)(RenderContext *, uint32_t);
+        bool needs_v3;
+    };
+    const Build builds[] = {
+        {"chosen", kelvaron::random_skip, false},
+        {"plain", kelvaron::plain::random_skip, false},
+#if KELVARON_X86_BUILDS
+        {"avx2", kelvaron::avx2::random_skip, true},
+#endif
+    };
+    for (const Build &build : builds) {
+        if (build.needs_v3 && !kelvaron::cpu_has(kelvaron::CpuFeature::x86_64_v3)) continue;
+        for (uint32_t reducing : {0u, kReducing[0], kReducing[1]})
+            for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 100u, 19233u})
+                for (int before : {0, 1, 6, 99}) {
+                    SCOPED_TRACE(::testing::Message() << build.name << ", " << count << " skipped, "
+                                                      << reducing << " " << before << " before");
+                    RenderContext *skipped = context_create(), *drawn = context_create();
+                    context_reseed(skipped, 0.3f);
+                    skipped->pm_state = reducing != 0 ? steps_before(reducing, before) : 12345u;
+                    drawn->lcg_state = skipped->lcg_state;
+                    drawn->pm_state = skipped->pm_state;
+                    build.skip(skipped, count);
+                    for (uint32_t k = 0; k < count; ++k) random_below(drawn, 1000);
+                    EXPECT_EQ(skipped->lcg_state, drawn->lcg_state);
+                    EXPECT_EQ(skipped->pm_state, drawn->pm_state);
+                    context_release(skipped);
+                    context_release(drawn);
+                }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, RandomBatch, ::testing::ValuesIn(kBatchBuilds),
                          [](const auto &info) { return std::string(info.param.name); });
 

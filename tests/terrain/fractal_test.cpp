@@ -283,9 +283,17 @@ void stated_build(Surface *surface, const Build &b) {
     }
 }
 
-// Builds on the surface and by the stated steps on a twin of it, from equal reseeds, and expects
-// the same pixels and the random source left in the same state.
+// Builds on the surface, whatever it held before, and by the stated steps on a twin of it, from
+// equal reseeds, and expects the same pixels and the random source left in the same state.
 void expect_stated(Surface *surface, Surface *twin, const Build &b, float balance) {
+    uint32_t noise = 12345;
+    for (int y = 0; y < surface->h; ++y)
+        for (int x = 0; x < surface->w; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const auto byte = [&](int k) { return static_cast<uint8_t>(noise >> (8 * k)); };
+            *surface_pixel(surface, x, y) = {byte(0), byte(1), byte(2), byte(3),
+                                             static_cast<uint16_t>(noise), static_cast<uint16_t>(noise >> 16)};
+        }
     context_reseed(surface->context, balance);
     context_reseed(twin->context, balance);
     terrain_build(surface, b.base, b.amplitude, b.roughness, b.tile);
