@@ -66,42 +66,47 @@ KELVARON_INLINE void for_each_part(const Ring &ring, int cells_end, Part part) {
     }
 }
 
-// The plain walk takes a row in three steps, each a loop with few enough values at hand to keep
-// them in the registers of a small processor, over a scratch row of intensities that stays in the
-// cache: the slope shading's intensities, from the unlit intensities and the heights of the row
-// and the one below; the shadows on those; then each pixel's colour and intensity through the
-// blends, written into lit whole.
+// The plain walk takes a row in two steps, each a loop with few enough values at hand to keep
+// them in the registers of a small processor: first the row's new intensities, from the unlit ones
+// and the heights (slope shading and shadows), into a scratch row that stays in the cache; then
+// each pixel's colour and intensity through the blends, written into lit whole.
 
-// Slope shading for the row's n cells (every column but the last) into lights; each cell's
-// right-hand heights are the next one's left-hand ones. FarIsFloor: light.far_is_floor.
-template <bool Reset, bool FarIsFloor>
-void shade_cells(const CellLight &light, const Pixel *from, const Pixel *below, uint16_t *lights,
-                 int n) {
-    int top = from[0].z, bottom = below[0].z;
-    for (int x = 0; x < n; ++x) {
-        const int top_right = from[x + 1].z, bottom_right = below[x + 1].z;
-        const uint32_t i = Reset ? kUnlit : from[x].i;
-        const int factor = plain_factor<FarIsFloor>(top, top_right, bottom, bottom_right, light);
-        lights[x] = static_cast<uint16_t>(scaled(i, factor));
-        top = top_right;
-        bottom = bottom_right;
-    }
-}
-
-// The unlit intensities of columns [x0, w), which the slope shading leaves as they are.
-template <bool Reset>
-void copy_intensities(const Pixel *from, uint16_t *lights, int x0, int w) {
-    for (int x = x0; x < w; ++x) lights[x] = Reset ? kUnlit : from[x].i;
-}
-
-// Shadows on the intensities of columns [x0, x1), their diagonals' levels at levels[x].
-void shadow_intensities(const Pixel *from, uint16_t *lights, int *levels, int x0, int x1,
-                        int slope) {
+// The first step for columns [x0, x1), their diagonals' levels at levels[x]. Cells: the columns
+// are the top-left corner of a cell, whose other corners are the next column and the row below;
+// each cell's right-hand heights are the next one's left-hand ones. FarIsFloor:
+// light.far_is_floor.
+template <bool Reset, bool FarIsFloor, bool Cells, bool Shadows>
+KELVARON_INLINE void light_part(const Relighting &r, const Pixel *from, const Pixel *below,
+                                uint16_t *lights, int *levels, int x0, int x1) {
     const PlainQuotient quotient;
+    const CellLight &light = r.cells;
+    const int slope = r.slope;
+    int top = from[x0].z, bottom = Cells ? below[x0].z : 0;
     for (int x = x0; x < x1; ++x) {
-        lights[x] = static_cast<uint16_t>(shadow_pixel(lights[x], from[x].z, levels[x], slope,
-                                                       quotient));
+        const int z = Cells ? top : from[x].z;
+        uint32_t i = Reset ? kUnlit : from[x].i;
+        if constexpr (Cells) {
+            const int top_right = from[x + 1].z, bottom_right = below[x + 1].z;
+            i = scaled(i, plain_factor<FarIsFloor>(top, top_right, bottom, bottom_right, light));
+            top = top_right;
+            bottom = bottom_right;
+        }
+        if constexpr (Shadows) i = shadow_pixel(i, z, levels[x], slope, quotient);
+        lights[x] = static_cast<uint16_t>(i);
     }
+}
+
+template <bool Reset, bool FarIsFloor, bool Slopes, bool Shadows>
+void light_row(const Relighting &r, const Ring &ring, const Pixel *from, const Pixel *below,
+               uint16_t *lights) {
+    const int cells_end = Slopes && below != nullptr ? ring.w - 1 : 0;
+    for_each_part(ring, cells_end, [&](int x0, int x1, int *base) KELVARON_INLINE_LAMBDA {
+        if (x0 < cells_end) {
+            light_part<Reset, FarIsFloor, Slopes, Shadows>(r, from, below, lights, base, x0, x1);
+        } else {
+            light_part<Reset, FarIsFloor, false, Shadows>(r, from, below, lights, base, x0, x1);
+        }
+    });
 }
 
 // A colour mixed with the first blend by each weight f (0 .. 256), worked out once per walk for
@@ -149,24 +154,29 @@ void blend_into(const Blend *given, const GroundMix *ground, const Pixel *from,
     }
 }
 
-// The steps a walk takes, chosen once for the whole walk.
-struct PlainSteps {
-    void (*shade_cells)(const CellLight &, const Pixel *, const Pixel *, uint16_t *, int);
-    void (*copy_intensities)(const Pixel *, uint16_t *, int, int);
-    void (*blend_into)(const Blend *, const GroundMix *, const Pixel *, const uint16_t *, Pixel *,
-                       int);
+using LightRow = void (*)(const Relighting &, const Ring &, const Pixel *, const Pixel *,
+                          uint16_t *);
+using BlendInto = void (*)(const Blend *, const GroundMix *, const Pixel *, const uint16_t *,
+                           Pixel *, int);
 
-    PlainSteps(const Relighting &r, bool reset)
-        : shade_cells(reset ? (r.cells.far_is_floor ? light::shade_cells<true, true>
-                                                    : light::shade_cells<true, false>)
-                            : (r.cells.far_is_floor ? light::shade_cells<false, true>
-                                                    : light::shade_cells<false, false>)),
-          copy_intensities(reset ? light::copy_intensities<true>
-                                 : light::copy_intensities<false>),
-          blend_into(r.blend_count == 0   ? light::blend_into<0>
-                     : r.blend_count == 1 ? light::blend_into<1>
-                                          : light::blend_into<2>) {}
-};
+template <bool Reset, bool FarIsFloor>
+LightRow light_row_for(const Relighting &r) {
+    return r.slopes ? (r.shadows ? light_row<Reset, FarIsFloor, true, true>
+                                 : light_row<Reset, FarIsFloor, true, false>)
+                    : (r.shadows ? light_row<Reset, FarIsFloor, false, true>
+                                 : light_row<Reset, FarIsFloor, false, false>);
+}
+
+LightRow light_row_for(const Relighting &r, bool reset) {
+    return reset ? (r.cells.far_is_floor ? light_row_for<true, true>(r)
+                                         : light_row_for<true, false>(r))
+                 : (r.cells.far_is_floor ? light_row_for<false, true>(r)
+                                         : light_row_for<false, false>(r));
+}
+
+BlendInto blend_into_for(const Relighting &r) {
+    return r.blend_count == 0 ? blend_into<0> : r.blend_count == 1 ? blend_into<1> : blend_into<2>;
+}
 
 }  // namespace
 
@@ -194,7 +204,8 @@ Relighting::Relighting(const Lighting &lighting)
 void plain::relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
     const int w = lit->w, h = lit->h;
     const Surface *source = unlit != nullptr ? unlit : lit;
-    const PlainSteps steps(r, unlit == nullptr);
+    const LightRow light = light_row_for(r, unlit == nullptr);
+    const BlendInto blend = blend_into_for(r);
     std::optional<GroundMix> ground;
     if (r.blend_count > 0) ground.emplace(r.blends[0]);
     // The scratch row of intensities follows the ring.
@@ -202,20 +213,10 @@ void plain::relight(const Relighting &r, Surface *lit, const Surface *unlit, int
     Ring ring{levels, w};
     for (int y = 0; y < h; ++y) {
         const Pixel *from = surface_pixel(source, 0, y);
-        int cells = 0;
-        if (r.slopes && y + 1 < h) {
-            cells = w - 1;
-            steps.shade_cells(r.cells, from, surface_pixel(source, 0, y + 1), lights, cells);
-        }
-        steps.copy_intensities(from, lights, cells, w);
-        if (r.shadows) {
-            start_diagonals(ring.levels, ring.first, from, w, y);
-            for_each_part(ring, w, [&](int x0, int x1, int *base) {
-                shadow_intensities(from, lights, base, x0, x1, r.slope);
-            });
-        }
-        steps.blend_into(r.blends, ground ? &*ground : nullptr, from, lights,
-                         surface_pixel(lit, 0, y), w);
+        const Pixel *below = y + 1 < h ? surface_pixel(source, 0, y + 1) : nullptr;
+        if (r.shadows) start_diagonals(ring.levels, ring.first, from, w, y);
+        light(r, ring, from, below, lights);
+        blend(r.blends, ground ? &*ground : nullptr, from, lights, surface_pixel(lit, 0, y), w);
         ring.next_row();
     }
 }
