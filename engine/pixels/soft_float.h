@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace kelvaron {
 
@@ -39,6 +40,20 @@ inline uint32_t refine_root_reciprocal(uint32_t u, uint32_t r) {
     const auto ur2 = static_cast<uint32_t>((uint64_t{u} * r2) >> 30);  // u r² in Q2.30, near 1
     // 3 - u r², with 3 as 3 << 30.
     return static_cast<uint32_t>((uint64_t{r} * (0xc0000000u - ur2)) >> 31);
+}
+
+// Shifts m (0 < m < 2^(top + 1)) left until its bit `top` is set, taking as much off exponent:
+// a binary search over the shift, since the handheld's processor has no instruction that counts
+// leading zeros, and a loop of single shifts would take up to `top` rounds.
+template <int top>
+inline void normalize(uint32_t &m, int &exponent) {
+    static_assert(top >= 1 && top <= 31);
+    for (const int step : {16, 8, 4, 2, 1}) {
+        if (step <= top && (m >> (top + 1 - step)) == 0) {
+            m <<= step;
+            exponent -= step;
+        }
+    }
 }
 
 }  // namespace soft_float
@@ -96,8 +111,12 @@ class WholeDivisor {
         const bool sticky = rest != low * r_;
         // high has 13 to 24 bits (m >= 2^23, r < 2^11), and Q = high × 2^16 + low 16 more: the
         // bits of Q beyond the 24 kept (5 to 16 of them, all in low) are those of high beyond 8.
-        int shift = 5;
-        for (uint32_t top = high >> 13; top != 0; top >>= 1) ++shift;
+        // shift = 5 + the number of bits of high beyond 13: 16 less (high's leading shift to
+        // bit 23, less 5).
+        uint32_t top = high;
+        int lead = 0;
+        soft_float::normalize<23>(top, lead);
+        const int shift = 16 + lead;
         uint32_t kept = high << (16 - shift) | low >> shift;
         const uint32_t dropped = low & ((1u << shift) - 1), half = 1u << (shift - 1);
         if (dropped > half || (dropped == half && (sticky || (kept & 1u)))) ++kept;
@@ -120,6 +139,78 @@ class WholeDivisor {
     uint32_t r_;
     uint64_t magic_;
 };
+
+// x × y rounded to nearest (even on ties), in integer arithmetic, for normal x and y whose
+// product is a normal number; everything else goes to the library. The 24-bit significands'
+// product has 47 or 48 bits, of which the top 24 are kept and the rest decide the rounding.
+inline float mul_rounded(float x, float y) {
+    const auto a = std::bit_cast<uint32_t>(x), b = std::bit_cast<uint32_t>(y);
+    const uint32_t ea = (a >> 23) & 0xffu, eb = (b >> 23) & 0xffu;
+    if (ea - 1u >= 254u || eb - 1u >= 254u) return x * y;
+    const uint64_t product = uint64_t{(a & 0x7fffffu) | 0x800000u} * ((b & 0x7fffffu) | 0x800000u);
+    const auto carry = static_cast<uint32_t>(product >> 47);  // 1 for a product of 48 bits
+    const uint32_t shift = 23 + carry;
+    auto kept = static_cast<uint32_t>(product >> shift);
+    const auto dropped = static_cast<uint32_t>(product) & ((1u << shift) - 1u);
+    const uint32_t half = 1u << (shift - 1);
+    if (dropped > half || (dropped == half && (kept & 1u))) ++kept;
+    // A carry out of the 24 bits leaves kept at 2^24: 2^23 at the next exponent.
+    const int exponent = static_cast<int>(ea + eb + carry + (kept >> 24)) - 127;
+    if (exponent < 1 || exponent > 254) return x * y;
+    return std::bit_cast<float>(((a ^ b) & 0x80000000u) | static_cast<uint32_t>(exponent) << 23 |
+                                (kept & 0x7fffffu));
+}
+
+// x + y rounded to nearest (even on ties), in integer arithmetic, for normal x and y whose sum is
+// a normal number or zero; everything else goes to the library. The significands are lined up
+// with three more bits below the larger one's (guard, round and a sticky bit that stands for all
+// the smaller one's bits shifted out), added or subtracted, brought back to 24 bits and rounded.
+inline float add_rounded(float x, float y) {
+    auto a = std::bit_cast<uint32_t>(x), b = std::bit_cast<uint32_t>(y);
+    if ((a & 0x7fffffffu) < (b & 0x7fffffffu)) std::swap(a, b);  // |a| >= |b|
+    const uint32_t ea = (a >> 23) & 0xffu, eb = (b >> 23) & 0xffu;
+    if (ea - 1u >= 254u || eb - 1u >= 254u) return x + y;
+    uint32_t ma = ((a & 0x7fffffu) | 0x800000u) << 3;  // 27 bits
+    uint32_t mb = ((b & 0x7fffffu) | 0x800000u) << 3;
+    const uint32_t distance = ea - eb;
+    if (distance >= 27) {
+        mb = 1;  // only the sticky bit is left
+    } else if (distance != 0) {
+        const uint32_t lost = mb & ((1u << distance) - 1u);
+        mb = (mb >> distance) | (lost != 0);
+    }
+    int exponent = static_cast<int>(ea);
+    uint32_t m;
+    if (((a ^ b) >> 31) == 0) {
+        m = ma + mb;  // up to 28 bits
+        if (m >> 27) {
+            m = (m >> 1) | (m & 1u);
+            ++exponent;
+        }
+    } else {
+        m = ma - mb;
+        if (m == 0) return 0.0f;  // exact cancellation gives +0 when rounding to nearest
+        soft_float::normalize<26>(m, exponent);
+    }
+    // m has 27 bits: the 24 kept and three below them.
+    uint32_t kept = m >> 3;
+    const uint32_t dropped = m & 7u;
+    if (dropped > 4 || (dropped == 4 && (kept & 1u))) ++kept;
+    exponent += static_cast<int>(kept >> 24);
+    if (exponent < 1 || exponent > 254) return x + y;
+    return std::bit_cast<float>((a & 0x80000000u) | static_cast<uint32_t>(exponent) << 23 |
+                                (kept & 0x7fffffu));
+}
+
+// A whole number below 2^24 as a float (exact), in integer arithmetic.
+inline float float_of(uint32_t v) {
+    if (v == 0) return 0.0f;
+    if (v >> 24) return static_cast<float>(v);
+    uint32_t m = v;
+    int exponent = 150;
+    soft_float::normalize<23>(m, exponent);
+    return std::bit_cast<float>(static_cast<uint32_t>(exponent) << 23 | (m & 0x7fffffu));
+}
 
 // A z value from a float: NaN and everything below 1 give 0, 65535 and above 65535, the rest is
 // truncated towards zero.

@@ -8,6 +8,7 @@
 // float counters next to the int ones, and every float step is single precision in the order
 // written here: the heights are bit-exact, so neither the order nor the precision may change.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -51,9 +52,39 @@ void copy_colour(Pixel &run_pixel, const Pixel &colour) {
 // sqrtf, as the builtin: std::sqrt for floats is a function of its own, compiled for the default
 // processor, and would stay a call in the loops. Without a floating-point unit, in integers.
 KELVARON_INLINE float root(float v) {
-    if constexpr (!KELVARON_FPU) return kelvaron::sqrt_rounded(v);
+    if constexpr (!KELVARON_FPU) {
+        return (std::bit_cast<uint32_t>(v) & 0x7fffffffu) == 0 ? v : kelvaron::sqrt_rounded(v);
+    }
     return __builtin_sqrtf(v);
 }
+
+// The profiles' other single-precision steps: the processor's own where it has a floating-point
+// unit, and otherwise the exact integer steps of soft_float.h, which spare the library's call
+// and its cases a profile never meets.
+namespace single {
+KELVARON_INLINE float mul(float a, float b) {
+    if constexpr (!KELVARON_FPU) return kelvaron::mul_rounded(a, b);
+    return a * b;
+}
+KELVARON_INLINE float add(float a, float b) {
+    if constexpr (!KELVARON_FPU) return kelvaron::add_rounded(a, b);
+    return a + b;
+}
+KELVARON_INLINE float sub(float a, float b) {
+    if constexpr (!KELVARON_FPU) return kelvaron::add_rounded(a, -b);
+    return a - b;
+}
+// A whole number below 2^24, exactly.
+KELVARON_INLINE float of(uint32_t v) {
+    if constexpr (!KELVARON_FPU) return kelvaron::float_of(v);
+    return static_cast<float>(v);
+}
+// v < 0, for a v that is not NaN.
+KELVARON_INLINE bool negative(float v) {
+    if constexpr (!KELVARON_FPU) return std::bit_cast<uint32_t>(v) > 0x80000000u;
+    return v < 0.0f;
+}
+}  // namespace single
 
 // clamp_height(trunc_to_int(v)) as a choice between values rather than branches, so that the
 // profile loops vectorise: NaN and everything below 1 give 0, 65535 and above give 65535.
@@ -185,7 +216,7 @@ class HeightsByDistance {
         const uint32_t bit = 1u << (dist2 % 32);
         if (!(word & bit)) {
             word |= bit;
-            heights_[dist2] = height(static_cast<float>(dist2));
+            heights_[dist2] = height(single::of(dist2));
         }
         return heights_[dist2];
     }
@@ -222,7 +253,7 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
     const bool by_table = HeightsByDistance::fits(c.r);
     HeightsByDistance table(by_table ? c.r : 0);
     const auto z_at = [&](uint32_t dist2) KELVARON_INLINE_LAMBDA {
-        return by_table ? table(dist2, height) : height(static_cast<float>(dist2));
+        return by_table ? table(dist2, height) : height(single::of(dist2));
     };
     // With the chain pipeline_create builds, at full alpha, each pixel goes straight into the
     // surface (the run's heights still serve the mirror images below); otherwise the row's run
@@ -345,7 +376,7 @@ KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, f
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
                    const float d = root(dist2);
-                   return height_from(peak - by_radius(height * d));
+                   return height_from(single::sub(peak, by_radius(single::mul(height, d))));
                });
 }
 
@@ -357,8 +388,8 @@ KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
                    const float d = root(dist2);
-                   const float q = radius - by_radius(d * d);
-                   const float rise = by_radius(q * height);
+                   const float q = single::sub(radius, by_radius(single::mul(d, d)));
+                   const float rise = by_radius(single::mul(q, height));
                    if constexpr (!KELVARON_FPU) return kelvaron::scaled_z(rise, base);
                    return height_from(static_cast<double>(rise) * 256.0 + base);
                });
@@ -375,12 +406,13 @@ KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, f
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &) KELVARON_INLINE_LAMBDA -> uint16_t {
                    const float d = root(dist2);
-                   const float under_root = r2 - d * d;
+                   const float under_root = single::sub(r2, single::mul(d, d));
                    // The root is taken, and thrown away, where its argument is negative too, as a
                    // vector does; of 0 there, since a negative argument would make a scalar root
                    // report an error.
-                   const bool beyond_rim = under_root < 0.0f;
-                   const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
+                   const bool beyond_rim = single::negative(under_root);
+                   const uint16_t z = height_from(
+                       single::add(single::mul(root(beyond_rim ? 0.0f : under_root), k), base));
                    return beyond_rim ? uint16_t{0} : z;
                });
 }
