@@ -11,6 +11,7 @@
 // of the same pass (only, at the borders, itself before it moves), so the draws of a whole pass
 // can be made ahead, in batches, before the points that use them.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,14 @@ int to_steps(float units) {
 // A grid spacing below 1 would never advance; it builds as 1.
 int valid_spacing(int spacing) {
     return std::max(spacing, 1);
+}
+
+// The spacing of the seed grid for a tile size. Each level halves the spacing of the one before,
+// so the levels meet the seed grid only when its spacing is a power of two; any other would leave
+// most heights ungenerated. The largest power of two not above the tile size serves: powers of two
+// build as they always have, and no other size gets coarser seeds than it asked for.
+int seed_spacing(int tile_size) {
+    return static_cast<int>(std::bit_floor(static_cast<unsigned>(valid_spacing(tile_size))));
 }
 
 // The bound a displacement of this range draws below: 2 × range as the random source takes it,
@@ -374,7 +383,7 @@ void terrain_build(Surface *surface, float base, float amplitude, float roughnes
 void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
                       int tile_size) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;  // no pixel to seed
-    const int spacing = valid_spacing(tile_size);
+    const int spacing = seed_spacing(tile_size);
     const int last_row = surface->h - 1;
     const int base_steps = to_steps(base);
     float range = amplitude;

@@ -40,7 +40,7 @@ TEST(Golden, Terrain) {
         fold(d);
         if (tile <= 1 || std::has_single_bit(static_cast<unsigned>(tile))) fold(powers_of_two);
     });
-    expect_golden("terrain", digest, 0xe4bce449e67405cd);
+    expect_golden("terrain", digest, 0xb782bc35229dda5a);
     expect_golden("terrain at power-of-two tile sizes", powers_of_two.value(), 0x8e007e4f3340118b);
 }
 
