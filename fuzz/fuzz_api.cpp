@@ -65,8 +65,11 @@ void run(FuzzedDataProvider &in, Pipeline *p) {
     std::vector<Pixel> destination(source.size());
     for (Pixel &pixel : source) pixel = fuzz::any_pixel(in);
     for (Pixel &pixel : destination) pixel = fuzz::any_pixel(in);
-    run_stage(p, in.ConsumeIntegralInRange(-1, static_cast<int>(PIPELINE_MAX_STAGES)), source.data(),
-              destination.data(), n);
+    const int k = in.ConsumeIntegralInRange(-1, static_cast<int>(PIPELINE_MAX_STAGES));
+    const std::vector<Pixel> before = destination;
+    run_stage(p, k, source.data(), destination.data(), n);
+    // A k that names no stage of the chain does nothing, whatever chain the pipeline held before.
+    if (p == nullptr || k < 0 || k >= p->stage_count) FUZZ_CHECK(destination == before);
 }
 
 void shape(FuzzedDataProvider &in, Pipeline *p, Surface *s) {
