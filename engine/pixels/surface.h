@@ -181,9 +181,9 @@ KELVARON_API void surface_fill(ChannelMask mask, Surface *surface, Rect *rect, c
  * clipping moves the rectangle's origin. The destination area is then clipped to the destination
  * as a blit clips, for any @p dx and @p dy: only the part of it inside the destination is
  * written, from the matching part of the source rectangle. Source and destination may be one
- * surface, or views of one, with overlapping areas; nothing outside them is touched, but what
- * the overlap holds afterwards is defined only for a copy of every channel between surfaces
- * whose rows have no gaps (full-width views or owners), which is made as if through a buffer. */
+ * surface, or views of one, with overlapping areas in any direction: a copy of any rectangle and
+ * any channels is then made as if through a buffer, every source pixel read before the copy
+ * writes over it, and without allocating one. */
 KELVARON_API void surface_copy(ChannelMask mask, const Surface *source, Rect *rect,
                                Surface *destination, int dx, int dy);
 
