@@ -40,16 +40,17 @@ struct NumberOption {
     const char *description;  // in the help
     const char *unit;         // after the range in the help
     int AppState::*value;
-    int low, high;  // a high of INT32_MAX sets no upper limit
+    int low, high;     // a high of INT32_MAX sets no upper limit
+    const char *note;  // a second line of help, or null
 };
 
 const std::array<NumberOption, 3> number_options{{
     {"-wN", "display width", "display width", " pixels", &AppState::width, APP_MIN_DISPLAY_SIZE,
-     APP_MAX_DISPLAY_SIZE},
+     APP_MAX_DISPLAY_SIZE, nullptr},
     {"-hN", "display height", "display height", " pixels", &AppState::height, APP_MIN_DISPLAY_SIZE,
-     APP_MAX_DISPLAY_SIZE},
+     APP_MAX_DISPLAY_SIZE, nullptr},
     {"-tN", "tile size", "terrain tile size", "", &AppState::tile_size, APP_MIN_TILE_SIZE,
-     INT32_MAX},
+     INT32_MAX, "rounded down to a power of two: 100 builds as 64"},
 }};
 
 // "1 to 16384", or "1 or more" without an upper limit.
@@ -70,6 +71,7 @@ void print_number_options(FILE *out) {
     for (const NumberOption &option : number_options) {
         fprintf(out, "  %-20s %s, %s%s (default %d)\n", option.option, option.description,
                 range_text(option).c_str(), option.unit, defaults.*option.value);
+        if (option.note != nullptr) fprintf(out, "  %-20s %s\n", "", option.note);
     }
 }
 

@@ -65,8 +65,11 @@ void run(FuzzedDataProvider &in, Pipeline *p) {
     std::vector<Pixel> destination(source.size());
     for (Pixel &pixel : source) pixel = fuzz::any_pixel(in);
     for (Pixel &pixel : destination) pixel = fuzz::any_pixel(in);
-    run_stage(p, in.ConsumeIntegralInRange(-1, static_cast<int>(PIPELINE_MAX_STAGES)), source.data(),
-              destination.data(), n);
+    const int k = in.ConsumeIntegralInRange(-1, static_cast<int>(PIPELINE_MAX_STAGES));
+    const std::vector<Pixel> before = destination;
+    run_stage(p, k, source.data(), destination.data(), n);
+    // A k that names no stage of the chain does nothing, whatever chain the pipeline held before.
+    if (p == nullptr || k < 0 || k >= p->stage_count) FUZZ_CHECK(destination == before);
 }
 
 void shape(FuzzedDataProvider &in, Pipeline *p, Surface *s) {
@@ -96,14 +99,36 @@ void shape(FuzzedDataProvider &in, Pipeline *p, Surface *s) {
     }
 }
 
+// terrain_build with a tile size of any kind (small or any int, a power of two or not), then a
+// check that it generated every height: the same random state generating over heights of 65535
+// in place of the build's 0 gives the same heights.
+void build_terrain(FuzzedDataProvider &in, Surface *s) {
+    const float base = fuzz::any_float(in), amplitude = fuzz::any_float(in);
+    const float roughness = fuzz::any_float(in);
+    const int tile = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 300) : fuzz::any_int(in);
+    RenderContext *c = s != nullptr ? s->context : nullptr;
+    const RenderContext before = c != nullptr ? *c : RenderContext{};
+    terrain_build(s, base, amplitude, roughness, tile);
+    if (c == nullptr) return;
+    std::vector<uint16_t> built;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) built.push_back(surface_pixel(s, x, y)->z);
+    c->lcg_state = before.lcg_state, c->pm_state = before.pm_state, c->balance = before.balance;
+    Pixel top{};
+    top.z = 65535;
+    surface_fill(CHAN_Z, s, nullptr, &top);
+    terrain_generate(s, base, amplitude, roughness, tile);
+    for (int y = 0, k = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x, ++k) FUZZ_CHECK(surface_pixel(s, x, y)->z == built[k]);
+}
+
 void light(FuzzedDataProvider &in, Surface *s) {
     // The terrain passes take every pixel: small surfaces keep each input quick.
     if (s != nullptr && static_cast<int64_t>(s->w) * s->h > 4096) return;
     const float e = fuzz::any_float(in);
     switch (in.ConsumeIntegralInRange(0, 6)) {
         case 0:
-            terrain_build(s, fuzz::any_float(in), fuzz::any_float(in), fuzz::any_float(in),
-                          in.ConsumeIntegralInRange(-2, 80));
+            build_terrain(in, s);
             break;
         case 1:
             cast_shadows(s, e);

@@ -67,12 +67,9 @@ int pipeline_rebuild(Pipeline *pipeline) {
         pipeline->stages[k] = kelvaron::function_of(chain.stages[k]);
     pipeline->stage_count = chain.count;
     pipeline->cursor = pipeline->context->span_b;
-    if (!chain.broken) return 0;
-    // The broken chain stays as far as it was built, and a terminator past its end means a run
-    // of it writes no destination pixel instead of calling through whatever an earlier chain
-    // left there.
-    pipeline->stages[chain.count] = stage_end;
-    return -1;
+    // A broken chain stays as far as it was built: its last stage calls a k that names no stage,
+    // which does nothing (run_stage), so a run of it writes no destination pixel.
+    return chain.broken ? -1 : 0;
 }
 
 int pipeline_set_z_mode(Pipeline *pipeline, uint32_t mode) {
@@ -107,7 +104,11 @@ int pipeline_set_flags(Pipeline *pipeline, uint32_t flags) {
 // the pieces give what the whole run would. The chain pipeline_create builds runs as one loop that
 // needs no working span.
 void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination, int n) {
-    if (pipeline == nullptr || k < 0 || k >= PIPELINE_MAX_STAGES || !pipeline->stages[k]) return;
+    // The entries past stage_count may still hold the stages of a longer chain built before.
+    if (pipeline == nullptr || k < 0 || k >= pipeline->stage_count || k >= PIPELINE_MAX_STAGES ||
+        !pipeline->stages[k]) {
+        return;
+    }
     if (k != 0) {
         pipeline->stages[k](pipeline, k, source, destination, n);
         return;

@@ -185,9 +185,11 @@ KELVARON_API int pipeline_set_flags(Pipeline *pipeline, uint32_t flags);
  * A run (@p k 0) works in the context's current span_b, whatever has grown the spans since the
  * last rebuild, and a run longer than the spans is made in pieces they hold, with the same
  * result. A stage called on its own (@p k above 0) does nothing when the working span from the
- * pipeline's cursor on does not hold @p n pixels. A null @p pipeline, a @p k outside the table or
- * naming no stage, and an @p n below 1 do nothing. @p source and @p destination holding @p n
- * pixels each is the caller's duty: the engine cannot see the size of a caller's array. */
+ * pipeline's cursor on does not hold @p n pixels. A null @p pipeline, a @p k outside the chain
+ * (below 0 or at stage_count and beyond, whatever those entries still hold from a longer chain
+ * built before) or naming no stage, and an @p n below 1 do nothing. @p source and @p destination
+ * holding @p n pixels each is the caller's duty: the engine cannot see the size of a caller's
+ * array. */
 KELVARON_API void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixel *destination,
                             int n);
 
@@ -197,7 +199,8 @@ KELVARON_API void run_stage(Pipeline *pipeline, int k, const Pixel *source, Pixe
                            int n);
 /** @name Stages
  * The stages a mode word chooses from (see the PIPE_ values). A chain can also be assembled by
- * hand in Pipeline::stages, as long as it ends with a final stage.
+ * hand in Pipeline::stages, as long as it ends with a final stage and Pipeline::stage_count
+ * counts its stages.
  * @{ */
 /** Height operation: W.z = S.z. */
 KELVARON_STAGE(stage_z_copy)

@@ -30,11 +30,12 @@ uint64_t channel_bytes(int mask) {
 }
 
 // Merges the selected bytes of each pixel's source word into n destination pixels; the
-// source word of pixel x comes from source_word(x).
-template <typename SourceWord>
+// source word of pixel x comes from source_word(x). Backward, the last pixel goes first.
+template <bool kBackward = false, typename SourceWord>
 inline void merge_row(Pixel *destination, int n, uint64_t selected, SourceWord source_word) {
     const uint64_t keep = ~selected;
-    for (int x = 0; x < n; ++x) {
+    for (int k = 0; k < n; ++k) {
+        const int x = kBackward ? n - 1 - k : k;
         store_pixel(destination[x],
                     (load_pixel(destination[x]) & keep) | (source_word(x) & selected));
     }
@@ -53,6 +54,20 @@ bool resolve_rect(Rect *&rect, Rect &whole, const Surface *surface) {
 // Whole rows of a surface whose rows follow one another form one block of memory.
 bool rows_are_contiguous(const Surface *surface, int x, int w) {
     return x == 0 && w == surface->pitch;
+}
+
+// Whether a copy must go backward, from its last row up and each row from its right end: when the
+// destination area begins inside the source area, as it does one row down or one pixel right
+// within one surface. Going forward, the copy would overwrite source pixels before it read them.
+// Areas in one block of pixels share its pitch, so every destination pixel lies the same distance
+// d on from its source pixel; backward, the pixels are copied in falling order of address, and
+// when source pixel p is read the writes made so far lie beyond p + d, above every source pixel
+// still to be read: as if through a buffer. Forward serves d < 0 in the same way.
+bool must_copy_backward(const Pixel *from, int pitch, const Pixel *to, int w, int h) {
+    const auto source = reinterpret_cast<uintptr_t>(from);
+    const auto target = reinterpret_cast<uintptr_t>(to);
+    const auto source_pixels = static_cast<uintptr_t>(int64_t{h - 1} * pitch + w);
+    return target > source && target < source + sizeof(Pixel) * source_pixels;
 }
 
 }  // namespace
@@ -114,13 +129,19 @@ void surface_copy(ChannelMask mask, const Surface *source, Rect *rect, Surface *
         return;
     }
     const uint64_t selected = channel_bytes(mask);
-    for (int i = 0; i < h; ++i) {
+    const bool backward = must_copy_backward(surface_pixel(source, sx, sy), source->pitch,
+                                             surface_pixel(destination, tx, ty), w, h);
+    for (int n = 0; n < h; ++n) {
+        const int i = backward ? h - 1 - n : n;
         const Pixel *from = surface_pixel(source, sx, sy + i);
         Pixel *to = surface_pixel(destination, tx, ty + i);
+        auto source_word = [from](int x) { return load_pixel(from[x]); };
         if (mask == CHAN_ALL)
-            std::memmove(to, from, row_bytes);
+            std::memmove(to, from, row_bytes);  // memmove minds an overlap within the row
+        else if (backward)
+            merge_row<true>(to, w, selected, source_word);
         else
-            merge_row(to, w, selected, [from](int x) { return load_pixel(from[x]); });
+            merge_row(to, w, selected, source_word);
     }
 }
 

@@ -1,6 +1,7 @@
 // Render contexts, surfaces and their reference-counted lifetimes, and rectangle clipping.
 #include "pixels/surface.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -54,6 +55,9 @@ void context_release(RenderContext *context) {
 int context_reserve(RenderContext *context, int n) {
     if (context == nullptr) return -1;
     if (context->capacity >= n) return 0;
+    // Spans are never made narrower than a new context's: after a failed reserve has dropped
+    // them, the first reserve that succeeds gives the context its 100 pixels back.
+    n = std::max(n, kInitialSpan);
     drop_spans(context);
     if (!pixels_fit(static_cast<uint64_t>(n))) return -1;
     // A failed reserve leaves no spans and capacity 0, so the context never claims room it

@@ -66,7 +66,10 @@ enum {
  * holds a reference, so it lives until the last of them is released. One context serves one
  * thread: its spans and random state are used without locks. */
 typedef struct RenderContext {
-    int capacity;  /**< Pixels in each scratch span; at least 100 and the widest surface's width. */
+    /** Pixels in each scratch span: at least 100 and the widest surface's width. A failed
+     * context_reserve leaves 0; the next reserve that succeeds gives at least 100 again, and the
+     * width it was asked for, not the width of every surface created before. */
+    int capacity;
     Pixel *span_a; /**< Scratch span: the source run a shape hands to the pipeline. */
     Pixel *span_b; /**< Scratch span: the pipeline's working span. */
     int refcount;  /**< Holders of the context; the creator holds the first reference. */
@@ -124,13 +127,14 @@ KELVARON_API RenderContext *context_create(void);
 /** Drops one reference on @p context; the last one frees its spans and the context itself. */
 KELVARON_API void context_release(RenderContext *context);
 
-/** Makes both scratch spans of @p context hold at least @p n pixels. Growing replaces both
- * spans: their contents are lost and their addresses change (a Pipeline on the context follows
- * them by itself, see run_stage).
+/** Makes both scratch spans of @p context hold at least @p n pixels, and never fewer than 100.
+ * Growing replaces both spans: their contents are lost and their addresses change (a Pipeline on
+ * the context follows them by itself, see run_stage).
  * @return 0 when the spans are large enough, also when they already were (any @p n up to the
  * current capacity changes nothing); -1 when memory runs out or @p n pixels do not fit one
  * allocation. After -1 the context has no spans and capacity 0 until a later reserve succeeds:
- * shapes on its surfaces then draw nothing. */
+ * shapes on its surfaces then draw nothing, and afterwards only on those no wider than the new
+ * capacity. */
 KELVARON_API int context_reserve(RenderContext *context, int n);
 
 /** Creates an owning surface of @p w × @p h pixels on @p context, every channel of every pixel 0.
@@ -181,9 +185,9 @@ KELVARON_API void surface_fill(ChannelMask mask, Surface *surface, Rect *rect, c
  * clipping moves the rectangle's origin. The destination area is then clipped to the destination
  * as a blit clips, for any @p dx and @p dy: only the part of it inside the destination is
  * written, from the matching part of the source rectangle. Source and destination may be one
- * surface, or views of one, with overlapping areas; nothing outside them is touched, but what
- * the overlap holds afterwards is defined only for a copy of every channel between surfaces
- * whose rows have no gaps (full-width views or owners), which is made as if through a buffer. */
+ * surface, or views of one, with overlapping areas in any direction: a copy of any rectangle and
+ * any channels is then made as if through a buffer, every source pixel read before the copy
+ * writes over it, and without allocating one. */
 KELVARON_API void surface_copy(ChannelMask mask, const Surface *source, Rect *rect,
                                Surface *destination, int dx, int dy);
 

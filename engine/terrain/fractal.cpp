@@ -11,6 +11,7 @@
 // of the same pass (only, at the borders, itself before it moves), so the draws of a whole pass
 // can be made ahead, in batches, before the points that use them.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,14 @@ int to_steps(float units) {
 // A grid spacing below 1 would never advance; it builds as 1.
 int valid_spacing(int spacing) {
     return std::max(spacing, 1);
+}
+
+// The spacing of the seed grid for a tile size. Each level halves the spacing of the one before,
+// so the levels meet the seed grid only when its spacing is a power of two; any other would leave
+// most heights ungenerated. The largest power of two not above the tile size serves: powers of two
+// build as they always have, and no other size gets coarser seeds than it asked for.
+int seed_spacing(int tile_size) {
+    return static_cast<int>(std::bit_floor(static_cast<unsigned>(valid_spacing(tile_size))));
 }
 
 // The bound a displacement of this range draws below: 2 × range as the random source takes it,
@@ -429,7 +438,7 @@ void refine_level(const Level &level, FinishRow finish) {
 // are done.
 void generate(Surface *surface, float base, float amplitude, float roughness, int tile_size,
               FinishRow finish) {
-    const int spacing = valid_spacing(tile_size);
+    const int spacing = seed_spacing(tile_size);
     const int last_row = surface->h - 1;
     const int base_steps = to_steps(base);
     float range = amplitude;
@@ -462,13 +471,13 @@ void paint_ground(Surface *surface, int y) {
 
 extern "C" {
 
-// When the levels reach every pixel (a tile size of a power of two, at least 2), each row is
-// painted as the finest level finishes it, while it is in the cache; the heights it holds by then
-// are the generated ones whatever the surface held before. Otherwise the whole surface is
-// painted first, as the build is defined.
+// With levels (a tile size of 2 or more), which reach every pixel, each row is painted as the
+// finest level finishes it, while it is in the cache; the heights it holds by then are the
+// generated ones whatever the surface held before. Without, the whole surface is painted first,
+// as the build is defined, and then seeded.
 void terrain_build(Surface *surface, float base, float amplitude, float roughness, int tile_size) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
-    if (tile_size >= 2 && (tile_size & (tile_size - 1)) == 0) {
+    if (seed_spacing(tile_size) >= 2) {
         generate(surface, base, amplitude, roughness, tile_size, paint_ground);
         return;
     }

@@ -27,13 +27,17 @@ KELVARON_API void terrain_build(Surface *surface, float base, float amplitude, f
 
 /** Generates the height field of @p surface, leaving its other channels alone: heights are drawn
  * around @p base (height units) within ±@p amplitude (height units) on a grid of @p tile_size
- * pixels, then refined by midpoint displacement, the range shrinking by @p roughness at every
- * level. Any surface size works.
+ * pixels, then refined by midpoint displacement, the grid spacing halving and the range shrinking
+ * by @p roughness at every level. Any surface size works.
+ *
+ * The grid spacing is a power of two, so that halving it meets the grid at every level: a
+ * @p tile_size that is not one counts as the largest power of two below it (100 as 64, 3 as 2),
+ * and one below 1 counts as 1. Every height is generated, whatever the surface held before.
  *
  * Every displacement makes one draw from the surface's context (random_below), in a fixed order,
  * so the same generator state (context_reseed) and arguments give the same landscape. Meant for
  * an amplitude of 0 or more and a roughness in 0..1; other values still give heights within
- * 0..65535. A @p tile_size below 1 counts as 1. */
+ * 0..65535. */
 KELVARON_API void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
                                    int tile_size);
 

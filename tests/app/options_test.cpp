@@ -213,7 +213,8 @@ TEST(Help, QuotesTheLimitsAndButtonsTheDemoKeeps) {
     for (const char *line : {
              "\n  -wN                  display width, 1 to 16384 pixels (default 320)\n",
              "\n  -hN                  display height, 1 to 16384 pixels (default 240)\n",
-             "\n  -tN                  terrain tile size, 1 or more (default 64)\n",
+             "\n  -tN                  terrain tile size, 1 or more (default 64)\n"
+             "                       rounded down to a power of two: 100 builds as 64\n",
              "\n                       runs repeat frame for frame (0 to 60000)\n",
              "\n  Up / Down            view tilt up / down (at 90 degrees the flat view)\n",
              "\n  ]        button 16   double the view scale (up to 256)\n",

@@ -1,4 +1,5 @@
 // Golden digests of the fractal terrain and of each lighting, water and haze pass.
+#include <bit>
 #include <functional>
 
 #include "golden.h"
@@ -15,7 +16,11 @@ float elevation(Inputs &in) {
 }
 
 TEST(Golden, Terrain) {
-    const uint64_t digest = digest_of(0x7e22a, [](Inputs &in, Digest &d) {
+    // The builds whose tile size is a power of two (or below 1, so built as 1) are folded into a
+    // digest of their own too: its value dates from before other tile sizes were rounded down to
+    // a power of two, and pins those builds to their earlier results bit for bit.
+    Digest powers_of_two;
+    const uint64_t digest = digest_of(0x7e22a, [&](Inputs &in, Digest &d) {
         const int w = in.between(1, 90), h = in.between(1, 90);
         const TestSurface s(w, h);
         randomise(in, s.get());  // the build must overwrite all of it
@@ -27,11 +32,16 @@ TEST(Golden, Terrain) {
         const float amplitude = in.real_or_extreme(0.0f, 256.0f);
         const float roughness = in.real_or_extreme(0.0f, 2.0f);
         terrain_build(s.get(), base, amplitude, roughness, tile);
-        d.surface(s.get());
-        d.add(s.context->lcg_state);
-        d.add(s.context->pm_state);
+        auto fold = [&](Digest &into) {
+            into.surface(s.get());
+            into.add(s.context->lcg_state);
+            into.add(s.context->pm_state);
+        };
+        fold(d);
+        if (tile <= 1 || std::has_single_bit(static_cast<unsigned>(tile))) fold(powers_of_two);
     });
-    expect_golden("terrain", digest, 0xe4bce449e67405cd);
+    expect_golden("terrain", digest, 0xb782bc35229dda5a);
+    expect_golden("terrain at power-of-two tile sizes", powers_of_two.value(), 0x8e007e4f3340118b);
 }
 
 // A lighting or atmosphere pass on random pixels over rolling heights.

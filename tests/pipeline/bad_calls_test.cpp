@@ -66,6 +66,24 @@ TEST_F(PipelineTest, RunsLongerThanTheSpansGoInPiecesWithTheSameResult) {
               run_in_pieces(p, source, destination, 100));
 }
 
+// A rebuild to a shorter chain leaves the longer chain's stages in the entries past its end; a k
+// there names no stage of the chain.
+TEST_F(PipelineTest, StageNumbersPastAShorterChainDoNothing) {
+    p->mode = PIPE_ZTEST_ABOVE | PIPE_A_DEST | PIPE_I_SOURCE | PIPE_BLEND_MASK | PIPE_AW_MUL |
+              PIPE_IW_BLEND | PIPE_Z_WRITE;
+    ASSERT_EQ(pipeline_rebuild(p), 0);
+    ASSERT_EQ(p->stage_count, 9);
+    p->mode = PIPE_A_MASK | PIPE_I_MASK;
+    ASSERT_EQ(pipeline_rebuild(p), 0);
+    ASSERT_EQ(p->stage_count, 3);
+    const std::vector<Pixel> source = ramp(10, 1000), before = ramp(10, 0);
+    for (int k = p->stage_count; k < PIPELINE_MAX_STAGES; ++k) {
+        std::vector<Pixel> destination = before;
+        run_stage(p, k, source.data(), destination.data(), 10);
+        EXPECT_EQ(destination, before) << k;
+    }
+}
+
 TEST_F(PipelineTest, StageNumbersOutsideTheTableAndNullPipelinesDoNothing) {
     use_staged_chain(p);
     const std::vector<Pixel> source = ramp(10, 1000), before = ramp(10, 0);

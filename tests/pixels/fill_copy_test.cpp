@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "pixels/surface.h"
 #include "support/pixel.h"
@@ -96,6 +97,63 @@ TEST_F(FillCopy, CopyMatchesThePerChannelRuleForEveryMask) {
             << "mask " << mask;
     }
     surface_release(expect);
+}
+
+// The pixels of `block` after a copy of `area` of `from` to (dx, dy) of `to`, both surfaces
+// lying in `block`, made through a buffer: every source pixel read as it was before the copy.
+// Destination pixels outside the destination are not written.
+std::vector<Pixel> buffered_copy(const std::vector<Pixel> &block, const Pixel *origin,
+                                 const Surface *from, const Rect &area, const Surface *to, int dx,
+                                 int dy, int mask) {
+    std::vector<Pixel> after = block;
+    for (int i = 0; i < area.h; ++i)
+        for (int j = 0; j < area.w; ++j) {
+            if (dx + j < 0 || dx + j >= to->w || dy + i < 0 || dy + i >= to->h) continue;
+            const Pixel *source = surface_pixel(from, area.x + j, area.y + i);
+            take_channels(after[surface_pixel(to, dx + j, dy + i) - origin], block[source - origin],
+                          mask);
+        }
+    return after;
+}
+
+// Copies within one surface whose areas overlap, moved a little in every direction: each gives
+// what a copy through a buffer gives, for rectangles of whole rows or not, every channel or some,
+// within the surface itself or between two views of it.
+TEST_F(FillCopy, OverlappingCopiesActAsThroughABuffer) {
+    const Rect whole = {0, 0, 37, 23};
+    const struct {
+        Rect source, destination;  // views of `a`; the whole of it means `a` itself
+    } views[] = {
+        {whole, whole}, {{2, 1, 30, 18}, {3, 2, 30, 18}}, {{5, 4, 20, 12}, {1, 3, 34, 15}}};
+    const Rect areas[] = {{0, 0, 0, 0},   // a null rect: the whole source
+                          {0, 3, 37, 9},  // whole rows of `a`
+                          {2, 3, 10, 7}};
+    const int masks[] = {CHAN_ALL, CHAN_Z, CHAN_R | CHAN_I | CHAN_Z};
+    for (const auto &v : views) {
+        const bool itself = v.source.w == whole.w;
+        Surface *from = itself ? a : surface_create_view(a, &v.source);
+        Surface *to = itself ? a : surface_create_view(a, &v.destination);
+        for (const Rect &given : areas) {
+            const bool null_rect = given.w == 0;
+            Rect area = null_rect ? Rect{0, 0, from->w, from->h} : given;
+            rect_clip(&area, from->w, from->h);  // the rows of `a` are longer than a view's
+            for (const int mask : masks)
+                for (int moved = 0; moved < 25; ++moved) {
+                    const int dx = area.x + moved % 5 - 2, dy = area.y + moved / 5 - 2;
+                    SCOPED_TRACE(::testing::Message()
+                                 << "source view at " << v.source.x << ", " << v.source.y
+                                 << ", rect " << area.x << ", " << area.y << ", " << area.w << " x "
+                                 << area.h << " to " << dx << ", " << dy << ", mask " << mask);
+                    randomise(a);
+                    const std::vector<Pixel> before(a->pixels, a->pixels + 37 * 23);
+                    Rect r = area;
+                    surface_copy(mask, from, null_rect ? nullptr : &r, to, dx, dy);
+                    ASSERT_EQ(std::vector<Pixel>(a->pixels, a->pixels + 37 * 23),
+                              buffered_copy(before, a->pixels, from, area, to, dx, dy, mask));
+                }
+        }
+        if (!itself) surface_release(from), surface_release(to);
+    }
 }
 
 TEST_F(FillCopy, IntensityResetLeavesOtherChannels) {

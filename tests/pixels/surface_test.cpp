@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "support/failing_alloc.h"
@@ -55,6 +56,21 @@ TEST_F(Contexts, FailedReserveReportsNoSpansAndCanBeRetried) {
         EXPECT_EQ(context->span_b, nullptr);
         EXPECT_EQ(context_reserve(context, 200), 0);
         EXPECT_EQ(context->capacity, 200);
+    }
+}
+
+// Spans regrown after a failure are never narrower than a new context's, however narrow the
+// surface or the reserve that regrows them.
+TEST_F(Contexts, SpansRegrownAfterAFailureHoldAtLeastAHundredPixels) {
+    for (const int regrow_to : {1, 99, 100, 101}) {
+        failing_alloc::fail_after(0);
+        EXPECT_EQ(context_reserve(context, 500), -1);
+        failing_alloc::reset();
+        ASSERT_EQ(context->capacity, 0);
+        Surface *narrow = surface_create(context, regrow_to, 1);
+        ASSERT_NE(narrow, nullptr);
+        EXPECT_EQ(context->capacity, std::max(regrow_to, 100)) << regrow_to;
+        surface_release(narrow);
     }
 }
 

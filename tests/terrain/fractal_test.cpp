@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -51,11 +52,17 @@ long count_steps(int first, int step, int last) {
     return last < first ? 0 : (last - first) / step + 1;
 }
 
+// The seed grid's spacing for a tile size: the largest power of two not above it (1 for a tile
+// size below 1).
+int seed_spacing(int tile) {
+    return static_cast<int>(std::bit_floor(static_cast<unsigned>(std::max(tile, 1))));
+}
+
 // Draws of a build, counted from the shape of the grid rather than by walking it: the seed grid
 // with its repeated last row and column, then per level the border points (top, bottom, right),
 // the square centres and the two kinds of grid-line midpoints.
 long expected_draws(int w, int h, int tile) {
-    tile = std::max(tile, 1);
+    tile = seed_spacing(tile);
     const int X = w - 1, Y = h - 1;
     long draws = (count_steps(0, tile, Y) + 1) * (count_steps(0, tile, X) + 1);
     for (int s = tile >> 1; s > 0; s >>= 1) {
@@ -159,6 +166,26 @@ TEST(TerrainBuild, EveryPixelOfTheDemoSurfaceGetsAGeneratedHeight) {
     for (const Pixel &p : t.pixels()) ASSERT_EQ(p.z, 25600);
 }
 
+// Generated twice from equal reseeds, over heights of 0 and of 65535: a height that the build
+// did not generate keeps what it held and tells the two apart.
+TEST(TerrainBuild, EveryTileSizeGeneratesEveryHeightWhateverTheSurfaceHeld) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1, 1}, {3, 2}, {7, 5}, {20, 13}, {33, 65}, {130, 9}, {9, 257}};
+    for (const Size &size : sizes)
+        for (int tile = 1; tile <= 300; ++tile) {
+            SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << " tile " << tile);
+            TestSurface low(size.w, size.h), high(size.w, size.h);
+            high.set_heights([](int, int) { return 65535; });
+            for (const TestSurface *t : {&low, &high}) {
+                context_reseed(t->context, 0.5f);
+                terrain_generate(t->surface, kDemo.base, kDemo.amplitude, kDemo.roughness, tile);
+            }
+            ASSERT_EQ(low.pixels(), high.pixels());
+        }
+}
+
 TEST(TerrainBuild, OutOfRangeParametersBuildAsTheirDefinedEquivalents) {
     struct Case {
         Build given, same_as;
@@ -172,6 +199,10 @@ TEST(TerrainBuild, OutOfRangeParametersBuildAsTheirDefinedEquivalents) {
         {{60, 220, 0.42f, 0}, {60, 220, 0.42f, 1}},        // tile sizes below 1 build as 1
         {{60, 220, 0.42f, -7}, {60, 220, 0.42f, 1}},
         {{60, 220, 0.42f, INT_MIN}, {60, 220, 0.42f, 1}},
+        {{60, 220, 0.42f, 3}, {60, 220, 0.42f, 2}},  // others as the power of two below them
+        {{60, 220, 0.42f, 100}, {60, 220, 0.42f, 64}},
+        {{60, 220, 0.42f, 127}, {60, 220, 0.42f, 64}},
+        {{60, 220, 0.42f, INT_MAX}, {60, 220, 0.42f, 1 << 30}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.given.base << ", " << c.given.amplitude << ", "
@@ -229,7 +260,7 @@ void steps(int first, int step, int last, Fn fn) {
 // at the moment the algorithm reads it, every displacement made through terrain_displace.
 void stated_build(Surface *surface, const Build &b) {
     surface_fill(CHAN_ALL, surface, nullptr, &kGroundPixel);
-    const int tile = std::max(b.tile, 1), X = surface->w - 1, Y = surface->h - 1;
+    const int tile = seed_spacing(b.tile), X = surface->w - 1, Y = surface->h - 1;
     auto z = [&](int x, int y) { return static_cast<int>(terrain_height_at(surface, x, y)->z); };
     auto displace = [&](int x, int y, int v, int range) {
         terrain_displace(surface->context, v, range, surface_pixel(surface, x, y));
