@@ -98,6 +98,9 @@ bash scripts/docs.sh
 stage "web page in a browser"
 bash scripts/web-test.sh
 
+stage "package sources of the cross builds"
+bash tests/scripts/package_sources_test.sh
+
 targets=(armel)
 if [ "${CI:-}" = true ] || [ "${KELVARON_ALL_TARGETS:-0}" = 1 ]; then targets+=(armhf arm64); fi
 for target in "${targets[@]}"; do
