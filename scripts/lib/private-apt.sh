@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that take packages from Debian's archive without installing them
 # (scripts/cross.sh, scripts/other-sdl.sh): apt-get on a private state in a folder of the
 # caller's, for any architecture, changing neither the machine's packages nor its apt
@@ -36,10 +37,12 @@ private_apt_configure() {
   if [ -n "$list" ] && [ -f "$list" ]; then
     copy_source_list list "$with_sources" <"$list" >"$dir/sources.list"
   fi
-  for f in "$parts"*.list "$parts"*.sources; do
-    [ -n "$parts" ] && [ -f "$f" ] || continue
-    copy_source_list "${f##*.}" "$with_sources" <"$f" >"$dir/sources.list.d/${f##*/}"
-  done
+  if [ -n "$parts" ]; then
+    for f in "$parts"*.list "$parts"*.sources; do
+      [ -f "$f" ] || continue
+      copy_source_list "${f##*.}" "$with_sources" <"$f" >"$dir/sources.list.d/${f##*/}"
+    done
+  fi
   # Later settings win over the machine's, which apt reads first; the machine's proxy and other
   # settings still hold.
   cat >"$dir/apt.conf" <<CONF

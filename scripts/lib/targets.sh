@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build for or run on an ARM target: the targets' facts, read from
 # cmake/toolchains/targets.txt, the one table that the toolchain files read too.
 
@@ -14,5 +15,6 @@ target_facts() {
   local line
   line=$(awk -v target="$1" '!/^#/ && $1 == target' "$kelvaron_targets_table")
   [ -n "$line" ] || return 1
+  # shellcheck disable=SC2034 # set for the caller
   read -r _ triplet processor emulator flags <<<"$line"
 }
