@@ -17,11 +17,13 @@
 # APT_CONFIG, which every apt program honours, points all of this at another apt configuration
 # (tests/scripts/package_sources_test.sh gives it some).
 
-# private_apt DIR ARGS...: apt-get with ARGS on the private state in DIR.
+# private_apt DIR ARGS...: apt-get with ARGS on the private state in DIR. An archive the machine
+# lists twice makes apt warn on every call, several times; the machine's own apt-get tells its
+# user about such duplicates, so those warnings are left out here.
 private_apt() {
   local dir=$1
   shift
-  apt-get -q -c "$dir/apt.conf" "$@"
+  apt-get -q -c "$dir/apt.conf" "$@" 2> >(grep -v '^W: Target .* is configured multiple times in ' >&2)
 }
 
 # private_apt_configure DIR ARCH [deb-src]: the private state's folders and configuration in DIR,
@@ -30,6 +32,8 @@ private_apt_configure() {
   local dir=$1 arch=$2 with_sources=${3:-} list="" parts="" f places
   places=$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d) || return 1
   eval "$places"
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)  # the configuration names its folders in full
   rm -rf "$dir/sources.list" "$dir/sources.list.d"
   mkdir -p "$dir/state/lists/partial" "$dir/cache/archives/partial" "$dir/sources.list.d"
   touch "$dir/state/status"
