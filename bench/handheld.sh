@@ -28,11 +28,8 @@ for arg in "$@"; do
     *) extra+=("$arg") ;;
   esac
 done
-case "$target" in
-  armel) triplet=arm-linux-gnueabi emulator=qemu-arm ;;
-  armhf) triplet=arm-linux-gnueabihf emulator=qemu-arm ;;
-  arm64) triplet=aarch64-linux-gnu emulator=qemu-aarch64 ;;
-esac
+source scripts/lib/targets.sh
+target_facts "$target"
 
 bash scripts/cross.sh "$target" deps
 build=build/$target

@@ -60,7 +60,7 @@ int main(int argc, char **argv) {
     int status = 1;
 
     /* The landscape is one pixel larger than the picture each way: the perspective view uses
-     * its last row as scratch. The pipeline comes after the surface, which sizes its spans. */
+     * its last row as scratch. */
     context = context_create();
     if (context) landscape = surface_create(context, WIDTH + 1, HEIGHT + 1);
     if (landscape) pipeline = pipeline_create(context);

@@ -3,23 +3,26 @@
 #   scripts/cross.sh TARGET          build everything in build/TARGET and run every test
 #   scripts/cross.sh TARGET demo     build only the demo: build/TARGET/app/kelvaron
 #   scripts/cross.sh TARGET deps     only install what the target needs
-# TARGET is armel (the handheld class: ARMv4T, soft-float), armhf (ARMv7 with VFP and NEON) or
-# arm64. Installs what is missing: Debian's cross compiler and qemu-user, and a sysroot in
-# build/cross/TARGET/sysroot with the target's libpng, zlib and GoogleTest (Debian's packages,
-# unpacked) and SDL 1.2 (built from Debian's source package with the dummy and framebuffer video
-# drivers only, as a handheld has them). Fails with one line naming what is missing.
+# TARGET is armel (the handheld class: ARMv4T, soft-float), armhf (ARMv7 with VFP) or arm64; their
+# triplets, emulators and flags are in cmake/toolchains/targets.txt. Installs what is missing:
+# Debian's cross compiler and qemu-user, and a sysroot in build/cross/TARGET/sysroot with the
+# target's libpng, zlib and GoogleTest (Debian's packages, unpacked) and SDL 1.2 (built from
+# Debian's source package with the dummy and framebuffer video drivers only, as a handheld has
+# them, and with the target's flags, as our own code is). Fails with one line naming what is
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 
+source scripts/lib/targets.sh
+source scripts/lib/private-apt.sh
+
 target=${1:-}
 what=${2:-all}
-case "$target" in
-  armel) triplet=arm-linux-gnueabi  flags="-marm -march=armv4t -mtune=arm920t -mfloat-abi=soft" ;;
-  armhf) triplet=arm-linux-gnueabihf flags="-march=armv7-a+simd -mfpu=auto" ;;
-  arm64) triplet=aarch64-linux-gnu  flags="" ;;
-  *) echo "usage: scripts/cross.sh armel|armhf|arm64 [all|demo|deps]" >&2; exit 2 ;;
-esac
+if ! target_facts "$target"; then
+  echo "usage: scripts/cross.sh $(target_names | paste -sd '|') [all|demo|deps]" >&2
+  exit 2
+fi
 
 fail() { echo "kelvaron cross build ($target): $*" >&2; exit 1; }
 
@@ -27,8 +30,6 @@ fail() { echo "kelvaron cross build ($target): $*" >&2; exit 1; }
 bash scripts/install-deps.sh "g++-$triplet" qemu-user dpkg-dev xz-utils autotools-dev ||
   fail "could not install g++-$triplet and qemu-user with apt-get; install them by hand (apt-get install g++-$triplet qemu-user) and run again"
 command -v "$triplet-g++" >/dev/null || fail "$triplet-g++ is missing: apt-get install g++-$triplet"
-emulator=qemu-arm
-[ "$target" = arm64 ] && emulator=qemu-aarch64
 command -v "$emulator" >/dev/null || fail "$emulator is missing: apt-get install qemu-user"
 [ -d "/usr/$triplet/lib" ] || fail "the $triplet C library is missing in /usr/$triplet: apt-get install g++-$triplet"
 
@@ -36,44 +37,19 @@ cross=$top/build/cross
 sysroot=$cross/$target/sysroot
 stamp=$sysroot/.complete
 
-# apt-get on a private state in build/cross/apt: it reads the machine's package sources (binary
-# and source) for the target's architecture without changing the machine's own configuration.
-apt_private() {
-  local arch=$1; shift
-  local dir=$cross/apt/$arch
-  apt-get -q -o Dir::State="$dir/state" -o Dir::State::status="$dir/state/status" \
-    -o Dir::Cache="$dir/cache" -o Dir::Etc::SourceList=/dev/null \
-    -o Dir::Etc::SourceParts="$cross/apt/sources" -o APT::Architecture="$arch" \
-    -o APT::Architectures::="$arch" -o APT::Sandbox::User=root "$@"
-}
-
-prepare_apt() {
-  local arch=$1 dir=$cross/apt/$1
-  mkdir -p "$dir/state/lists/partial" "$dir/cache/archives/partial" "$cross/apt/sources"
-  touch "$dir/state/status"
-  # The machine's sources, each also for source packages.
-  rm -f "$cross/apt/sources"/*
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    sed 's/^Types: *deb *$/Types: deb deb-src/' "$f" >"$cross/apt/sources/$(basename "$f")"
-  done
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -e "$f" ] || continue
-    sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' "$f" >"$cross/apt/sources/$(basename "$f")"
-  done
-  apt_private "$arch" update >/dev/null ||
-    fail "apt-get update for $arch failed: the package sources in /etc/apt must be reachable"
-}
+# apt-get on a private state in build/cross/apt/TARGET (scripts/lib/private-apt.sh): the machine's
+# package sources, binary and source, for the target's architecture.
+apt_dir=$cross/apt/$target
 
 build_sysroot() {
   echo "== sysroot for $target in $sysroot"
   rm -rf "$sysroot" "$cross/$target/debs" "$cross/$target/sdl-build"
   mkdir -p "$sysroot" "$cross/$target/debs" "$cross/src"
-  prepare_apt "$target"
+  private_apt_prepare "$apt_dir" "$target" deb-src ||
+    fail "apt-get update for $target failed: the package sources in /etc/apt must be reachable"
 
   local packages=(libpng-dev zlib1g-dev libgtest-dev)
-  (cd "$cross/$target/debs" && apt_private "$target" download "${packages[@]}" >/dev/null) ||
+  (cd "$cross/$target/debs" && private_apt "$apt_dir" download "${packages[@]}" >/dev/null) ||
     fail "could not download ${packages[*]} for $target from Debian's archive"
   local deb
   for deb in "$cross/$target/debs"/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
@@ -84,7 +60,7 @@ build_sysroot() {
   local sdl_source=$cross/src/sdl
   if [ ! -f "$sdl_source/configure" ]; then
     rm -rf "$cross/src"/*
-    (cd "$cross/src" && apt_private "$target" source --download-only libsdl1.2 >/dev/null) ||
+    (cd "$cross/src" && private_apt "$apt_dir" source --download-only libsdl1.2 >/dev/null) ||
       fail "could not download Debian's source package libsdl1.2"
     (cd "$cross/src" && dpkg-source -x libsdl1.2_*.dsc sdl >/dev/null 2>&1) ||
       fail "could not unpack Debian's source package libsdl1.2 (dpkg-source)"

@@ -9,8 +9,9 @@
 # every fuzz target for a bounded time (scripts/fuzz.sh; KELVARON_FUZZ_SECONDS per target,
 # default 20). In CI (CI=true) or with KELVARON_ALL_TARGETS=1 it also builds and tests for armhf
 # and arm64; in CI or with KELVARON_BOTH_SDL=1 it then builds and tests once more against
-# Debian's other SDL 1.2 development package (see test_with_other_sdl). Fails when any test or
-# fuzz target fails.
+# Debian's other SDL 1.2 development package, unpacked into a prefix of its own
+# (scripts/other-sdl.sh). It installs only what is missing and never removes or replaces a
+# package. Fails when any test or fuzz target fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,58 +23,6 @@ stage() { printf '== %s (at %dm%02ds)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)
 jobs=$(nproc)
 sanitizer_options=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
                    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
-
-# The packages installed now, one name a line, sorted.
-installed_packages() {
-  dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" { print $2 }' |
-    sort
-}
-
-# Debian ships SDL 1.2 twice: the classic library (libsdl1.2-dev) and a layer over SDL 2
-# (libsdl1.2-compat-dev). They conflict, so the one not installed replaces the other for one
-# more sanitizer build and test run; afterwards the original package is reinstalled, what the
-# swap removed is installed again and what it brought in is purged, leaving the machine as it was,
-# also when a build or test fails. The state lives in globals, since the exit trap that restores
-# the packages may run after a failing command has left the function.
-test_with_other_sdl() {
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  original=libsdl1.2-dev other=libsdl1.2-compat-dev dir=build/compat
-  if dpkg-query -W -f='${Status}' libsdl1.2-compat-dev 2>/dev/null | grep -q 'ok installed'; then
-    original=libsdl1.2-compat-dev other=libsdl1.2-dev dir=build/classic-sdl
-  fi
-  packages_before=$(installed_packages)
-  trap restore_sdl EXIT
-
-  stage "sanitizer build against $other"
-  $sudo apt-get update -qq
-  apt_get install "$other" >/dev/null
-  bash scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON \
-    -DKELVARON_BENCH=OFF -DKELVARON_WERROR=ON
-  # SDL 2 underneath keeps some allocations to the end (see the suppressions file).
-  env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
-    LSAN_OPTIONS="suppressions=$PWD/tests/app/leak_suppressions.txt" \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-
-  trap - EXIT
-  restore_sdl
-}
-
-apt_get() {
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --no-install-recommends "$@"
-}
-
-# The original package goes back in one step with everything the swap removed: on its own, apt
-# would not remove the other package's runtime, which conflicts with the original one's.
-restore_sdl() {
-  stage "restoring $original"
-  local removed added
-  removed=$(comm -23 <(echo "$packages_before") <(installed_packages))
-  apt_get install "$original" $removed >/dev/null
-  added=$(comm -13 <(echo "$packages_before") <(installed_packages))
-  if [ -n "$added" ]; then apt_get purge $added >/dev/null; fi
-}
 
 stage "optimised build"
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DKELVARON_BENCH=ON -DKELVARON_WERROR=ON
@@ -98,6 +47,9 @@ bash scripts/docs.sh
 stage "web page in a browser"
 bash scripts/web-test.sh
 
+stage "package sources of the cross builds"
+bash tests/scripts/package_sources_test.sh
+
 targets=(armel)
 if [ "${CI:-}" = true ] || [ "${KELVARON_ALL_TARGETS:-0}" = 1 ]; then targets+=(armhf arm64); fi
 for target in "${targets[@]}"; do
@@ -109,6 +61,7 @@ stage "fuzzing"
 bash scripts/fuzz.sh
 
 if [ "${CI:-}" = true ] || [ "${KELVARON_BOTH_SDL:-0}" = 1 ]; then
-  test_with_other_sdl
+  stage "sanitizer build against the other SDL 1.2"
+  bash scripts/other-sdl.sh
 fi
 stage "all passed"

@@ -1,7 +1,4 @@
 # 64-bit ARM (AArch64), with NEON.
+# Its triplet, emulator and flags are its line in targets.txt.
 set(KELVARON_TARGET arm64)
-set(KELVARON_TRIPLET aarch64-linux-gnu)
-set(KELVARON_PROCESSOR aarch64)
-set(KELVARON_EMULATOR qemu-aarch64)
-set(KELVARON_ARCH_FLAGS "")
 include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)

@@ -1,7 +1,5 @@
-# 32-bit ARM with VFP and NEON: today's ARM handhelds and boards (Debian's armhf baseline).
+# 32-bit ARM with VFP: today's ARM handhelds and boards, at Debian's armhf baseline (ARMv7-A,
+# VFPv3-D16, hard-float calls), which does not assume NEON.
+# Its triplet, emulator and flags are its line in targets.txt.
 set(KELVARON_TARGET armhf)
-set(KELVARON_TRIPLET arm-linux-gnueabihf)
-set(KELVARON_PROCESSOR arm)
-set(KELVARON_EMULATOR qemu-arm)
-set(KELVARON_ARCH_FLAGS "")
 include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)

@@ -130,40 +130,41 @@ bool working_span_holds(const Pipeline *p, int n) {
            static_cast<size_t>(n) <= (end - cursor) / sizeof(Pixel);
 }
 
-// A stage's body; the stage itself, which checks the span first, is made from the list at the
-// end of the file.
-#define STAGE(name) \
+// A stage's body, with a SpanStage's parameters under the names each use spells out: the
+// pipeline p, the stage's own index k, the source run s, the destination run d and its length n.
+// The stage itself, which checks the span first, is made from the list at the end of the file.
+#define STAGE(name, p, k, s, d, n) \
     static KELVARON_INLINE void name##_body(Pipeline *p, int k, const Pixel *s, Pixel *d, int n)
 
 // Height operation: the new height goes to the working pixel.
-STAGE(stage_z_copy) {
+STAGE(stage_z_copy, p, k, s, d, n) {
     for_each_pixel(p, k, s, d, n, [](const Pixel &s, Pixel &, Pixel &w) {
         store_light(w, (load_light(w) & kLowHalf) | (load_light(s) & ~kLowHalf));
     });
 }
-STAGE(stage_z_add) {
+STAGE(stage_z_add, p, k, s, d, n) {
     for_each_pixel(p, k, s, d, n,
                    [](const Pixel &s, Pixel &d, Pixel &w) { w.z = saturate(d.z + s.z, 65535); });
 }
-STAGE(stage_z_sub) {
+STAGE(stage_z_sub, p, k, s, d, n) {
     for_each_pixel(p, k, s, d, n,
                    [](const Pixel &s, Pixel &d, Pixel &w) { w.z = floored_difference(d.z, s.z); });
 }
-STAGE(stage_z_mul) {  // 4096 is unity; wraps, no saturation
+STAGE(stage_z_mul, p, k, s, d, n) {  // 4096 is unity; wraps, no saturation
     for_each_pixel(p, k, s, d, n, [](const Pixel &s, Pixel &d, Pixel &w) {
         w.z = static_cast<uint16_t>((uint32_t{d.z} * s.z) >> 12);
     });
 }
 
 // Height test: equal heights pass both tests.
-STAGE(stage_ztest_above) {
+STAGE(stage_ztest_above, p, k, s, d, n) {
     split_by_height(p, k, s, d, n, at_or_above);
 }
-STAGE(stage_ztest_below) {
+STAGE(stage_ztest_below, p, k, s, d, n) {
     split_by_height(p, k, s, d, n, at_or_below);
 }
 
-STAGE(stage_rgb_copy) {
+STAGE(stage_rgb_copy, p, k, s, d, n) {
     for_each_pixel(p, k, s, d, n, [](const Pixel &s, Pixel &, Pixel &w) {
         store_colour(w, (load_colour(w) & kAlphaByte) | (load_colour(s) & ~kAlphaByte));
     });
@@ -171,27 +172,27 @@ STAGE(stage_rgb_copy) {
 
 // Alpha source (L = alpha_level, 255 is unity) and intensity source (M = intensity_level,
 // 256 is unity).
-STAGE(stage_a_level) {
+STAGE(stage_a_level, p, k, s, d, n) {
     take_source<&Pixel::a, &Pipeline::alpha_level, From::level>(p, k, s, d, n);
 }
-STAGE(stage_a_source) {
+STAGE(stage_a_source, p, k, s, d, n) {
     take_source<&Pixel::a, &Pipeline::alpha_level, From::source>(p, k, s, d, n);
 }
-STAGE(stage_a_dest) {
+STAGE(stage_a_dest, p, k, s, d, n) {
     take_source<&Pixel::a, &Pipeline::alpha_level, From::destination>(p, k, s, d, n);
 }
-STAGE(stage_i_level) {
+STAGE(stage_i_level, p, k, s, d, n) {
     take_source<&Pixel::i, &Pipeline::intensity_level, From::level>(p, k, s, d, n);
 }
-STAGE(stage_i_source) {
+STAGE(stage_i_source, p, k, s, d, n) {
     take_source<&Pixel::i, &Pipeline::intensity_level, From::source>(p, k, s, d, n);
 }
-STAGE(stage_i_dest) {
+STAGE(stage_i_dest, p, k, s, d, n) {
     take_source<&Pixel::i, &Pipeline::intensity_level, From::destination>(p, k, s, d, n);
 }
 
 // Colour blend.
-STAGE(stage_blend_rgb) {
+STAGE(stage_blend_rgb, p, k, s, d, n) {
     // Pixels as words, so that the three channels of a pixel share its weights in vector lanes.
     const Pixel *w = p->cursor;
     for (int j = 0; j < n; ++j) {
@@ -204,7 +205,7 @@ STAGE(stage_blend_rgb) {
     }
     run_stage(p, k + 1, s, d, n);
 }
-STAGE(stage_blend_channels) {
+STAGE(stage_blend_channels, p, k, s, d, n) {
     // The mode is read when the stage runs: one or two of the three channels are blended,
     // each over the whole run.
     if (p->mode & PIPE_BLEND_R) blend_channel<&Pixel::r>(p->cursor, d, n);
@@ -214,41 +215,41 @@ STAGE(stage_blend_channels) {
 }
 
 // Alpha and intensity writes.
-STAGE(stage_aw_set) {
+STAGE(stage_aw_set, p, k, s, d, n) {
     write_channel<&Pixel::a, Write::set>(p, k, s, d, n);
 }
-STAGE(stage_aw_add) {
+STAGE(stage_aw_add, p, k, s, d, n) {
     write_channel<&Pixel::a, Write::add>(p, k, s, d, n);
 }
-STAGE(stage_aw_sub) {
+STAGE(stage_aw_sub, p, k, s, d, n) {
     write_channel<&Pixel::a, Write::sub>(p, k, s, d, n);
 }
-STAGE(stage_aw_mul) {
+STAGE(stage_aw_mul, p, k, s, d, n) {
     write_channel<&Pixel::a, Write::mul>(p, k, s, d, n);
 }
-STAGE(stage_iw_set) {
+STAGE(stage_iw_set, p, k, s, d, n) {
     write_channel<&Pixel::i, Write::set>(p, k, s, d, n);
 }
-STAGE(stage_iw_add) {
+STAGE(stage_iw_add, p, k, s, d, n) {
     write_channel<&Pixel::i, Write::add>(p, k, s, d, n);
 }
-STAGE(stage_iw_sub) {
+STAGE(stage_iw_sub, p, k, s, d, n) {
     write_channel<&Pixel::i, Write::sub>(p, k, s, d, n);
 }
-STAGE(stage_iw_mul) {
+STAGE(stage_iw_mul, p, k, s, d, n) {
     write_channel<&Pixel::i, Write::mul>(p, k, s, d, n);
 }  // wraps
-STAGE(stage_iw_blend) {
+STAGE(stage_iw_blend, p, k, s, d, n) {
     for_each_pixel(p, k, s, d, n, [](const Pixel &, Pixel &d, Pixel &w) {
         d.i = static_cast<uint16_t>((uint32_t{w.i} * w.a + uint32_t{d.i} * (255u - w.a)) >> 8);
     });
 }
 
 // Final stages: they end the chain.
-STAGE(stage_end) {
+STAGE(stage_end, p, k, s, d, n) {
     (void)p, (void)k, (void)s, (void)d, (void)n;
 }
-STAGE(stage_z_write) {
+STAGE(stage_z_write, p, k, s, d, n) {
     (void)k, (void)s;
     const Pixel *w = p->cursor;
     for (int j = 0; j < n; ++j)

@@ -24,10 +24,6 @@ constexpr uint32_t trunc_to_u32(double v) {
     return static_cast<uint32_t>(v);
 }
 
-constexpr uint16_t clamp_u16(int v) {
-    return v < 0 ? 0 : v > 65535 ? 65535 : static_cast<uint16_t>(v);
-}
-
 }  // namespace kelvaron
 
 #endif

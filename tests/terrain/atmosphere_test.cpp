@@ -8,7 +8,9 @@
 #include <limits>
 #include <random>
 
-#include "test_surface.h"
+#include "ground.h"
+#include "support/test_surface.h"
+#include "terrain/terrain.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 
 #include <climits>
 
-#include "test_surface.h"
+#include "ground.h"
+#include "support/test_surface.h"
+#include "terrain/terrain.h"
 
 namespace {
 

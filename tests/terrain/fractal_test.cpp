@@ -7,8 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#include "ground.h"
 #include "pixels/convert.h"
-#include "test_surface.h"
+#include "support/test_surface.h"
+#include "terrain/terrain.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <utility>
 
 #include "pixels/convert.h"
-#include "test_surface.h"
+#include "support/test_surface.h"
+#include "terrain/terrain.h"
 
 namespace {
 
