@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "terrain/relight.h"
-#include "test_surface.h"
+#include "support/test_surface.h"
 
 namespace {
 
