@@ -178,7 +178,7 @@ echo "The $(ls "$work"/*.png | wc -l) pictures are the same PNG."
 
 echo "== refusals"
 cmake -S . -B "$work/library-no-sdl" -DCMAKE_DISABLE_FIND_PACKAGE_SDL=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DBUILD_TESTING=OFF -DKELVARON_DEMO=OFF >/dev/null ||
+  -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DBUILD_TESTING=OFF -DKELVARON_DEMO=OFF >/dev/null 2>&1 ||
   fail "configuring the library alone needed SDL"
 if output=$(cmake -S . -B "$work/no-sdl" -DCMAKE_DISABLE_FIND_PACKAGE_SDL=ON -DBUILD_TESTING=OFF \
     2>&1); then
