@@ -63,8 +63,7 @@ static inline void sdl_view_profiles(const Surface *source, SDL_Surface *display
 }
 
 /** view_height_colours into @p display, locked for the drawing. */
-static inline void sdl_view_height_colours(const Surface *source, SDL_Surface *display,
-                                           int scale) {
+static inline void sdl_view_height_colours(const Surface *source, SDL_Surface *display, int scale) {
     DisplayBuffer buffer;
     if (sdl_lock_display(display, &buffer) != 0) return;
     view_height_colours(source, &buffer, scale);

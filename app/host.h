@@ -24,10 +24,10 @@ extern "C" {
 #define APP_DISPLAY_FULL_SCREEN 0x80000000u
 
 typedef struct AppDisplayRequest {
-    int width, height;  /* display pixels */
-    uint32_t flags;     /* APP_DISPLAY_ bits */
-    const char *title;  /* the window's title */
-    const char *name;   /* its short name, where the platform shows one (an icon's title) */
+    int width, height; /* display pixels */
+    uint32_t flags;    /* APP_DISPLAY_ bits */
+    const char *title; /* the window's title */
+    const char *name;  /* its short name, where the platform shows one (an icon's title) */
 } AppDisplayRequest;
 
 typedef enum AppEventType {

@@ -28,7 +28,8 @@ int start_quietly(AppRun *run, std::vector<std::string> args) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     close(null);
-    const int status = app_start(run, app_platform_host(), static_cast<int>(args.size()), argv.data());
+    const int status =
+        app_start(run, app_platform_host(), static_cast<int>(args.size()), argv.data());
     fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);

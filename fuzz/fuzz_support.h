@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
 #include <memory>
 #include <vector>
 
@@ -165,8 +164,9 @@ class HandMadeDisplay {
         before_.assign(bytes_.get(), bytes_.get() + size_);
         uint8_t *row0 = bytes_.get() + (pitch < 0 && h > 0 ? size_t(h - 1) * stride : 0);
         const bool no_pixels = in.ConsumeIntegralInRange(0, 7) == 0;
-        display_ = {no_pixels ? nullptr : row0, w,         h,         pitch, bpp,
-                    any_shift(in, bpp),         any_shift(in, bpp), any_shift(in, bpp)};
+        display_ = {
+            no_pixels ? nullptr : row0, w, h, pitch, bpp, any_shift(in, bpp), any_shift(in, bpp),
+            any_shift(in, bpp)};
     }
 
     const DisplayBuffer *get() const { return &display_; }
@@ -183,10 +183,10 @@ class HandMadeDisplay {
             const std::ptrdiff_t stride = display_.pitch < 0 ? -display_.pitch : display_.pitch;
             const std::ptrdiff_t in_row = ((from_row0 % stride) + stride) % stride;
             const int offset = static_cast<int>(in_row % bpp);
-            const bool colour = in_row < std::ptrdiff_t{display_.w} * bpp &&
-                                (offset == display_.red_shift / 8 ||
-                                 offset == display_.green_shift / 8 ||
-                                 offset == display_.blue_shift / 8);
+            const bool colour =
+                in_row < std::ptrdiff_t{display_.w} * bpp &&
+                (offset == display_.red_shift / 8 || offset == display_.green_shift / 8 ||
+                 offset == display_.blue_shift / 8);
             if (!colour) return false;
         }
         return true;

@@ -26,16 +26,26 @@ struct KeyCode {
     AppKey key;
 };
 constexpr KeyCode key_codes[] = {
-    {"Escape", APP_KEY_ESCAPE},        {"KeyA", APP_KEY_A},
-    {"KeyV", APP_KEY_V},               {"KeyS", APP_KEY_S},
-    {"KeyH", APP_KEY_H},               {"KeyL", APP_KEY_L},
-    {"BracketRight", APP_KEY_RIGHT_BRACKET}, {"BracketLeft", APP_KEY_LEFT_BRACKET},
-    {"Space", APP_KEY_SPACE},          {"Equal", APP_KEY_PLUS},
-    {"NumpadAdd", APP_KEY_KEYPAD_PLUS}, {"Minus", APP_KEY_MINUS},
-    {"NumpadSubtract", APP_KEY_KEYPAD_MINUS}, {"PageUp", APP_KEY_PAGE_UP},
-    {"PageDown", APP_KEY_PAGE_DOWN},   {"Home", APP_KEY_HOME},
-    {"End", APP_KEY_END},              {"ArrowUp", APP_KEY_UP},
-    {"ArrowDown", APP_KEY_DOWN},       {"ArrowLeft", APP_KEY_LEFT},
+    {"Escape", APP_KEY_ESCAPE},
+    {"KeyA", APP_KEY_A},
+    {"KeyV", APP_KEY_V},
+    {"KeyS", APP_KEY_S},
+    {"KeyH", APP_KEY_H},
+    {"KeyL", APP_KEY_L},
+    {"BracketRight", APP_KEY_RIGHT_BRACKET},
+    {"BracketLeft", APP_KEY_LEFT_BRACKET},
+    {"Space", APP_KEY_SPACE},
+    {"Equal", APP_KEY_PLUS},
+    {"NumpadAdd", APP_KEY_KEYPAD_PLUS},
+    {"Minus", APP_KEY_MINUS},
+    {"NumpadSubtract", APP_KEY_KEYPAD_MINUS},
+    {"PageUp", APP_KEY_PAGE_UP},
+    {"PageDown", APP_KEY_PAGE_DOWN},
+    {"Home", APP_KEY_HOME},
+    {"End", APP_KEY_END},
+    {"ArrowUp", APP_KEY_UP},
+    {"ArrowDown", APP_KEY_DOWN},
+    {"ArrowLeft", APP_KEY_LEFT},
     {"ArrowRight", APP_KEY_RIGHT},
 };
 
@@ -45,13 +55,13 @@ constexpr int MAX_WAITING = 64;
 
 struct PageHost : AppHost {
     std::vector<uint8_t> pixels;
-    DisplayBuffer display;
-    AppKeyboard keyboard;
-    int waiting[MAX_WAITING];
-    int waiting_count, waiting_taken;
-    int presses[APP_KEY_COUNT];
-    int press_count, presses_taken;
-    bool reading;
+    DisplayBuffer display{};
+    AppKeyboard keyboard{};
+    int waiting[MAX_WAITING]{};
+    int waiting_count = 0, waiting_taken = 0;
+    int presses[APP_KEY_COUNT]{};
+    int press_count = 0, presses_taken = 0;
+    bool reading = false;  // a frame's events are being taken
 };
 
 PageHost &self(AppHost *host) {
@@ -112,9 +122,8 @@ uint32_t held_controls(AppHost *host) {
     return app_keyboard_held(&self(host).keyboard);
 }
 
-PageHost page_host{{start, open_display, lock_display, unlock_display, present, ticks, next_event,
-                    held_controls},
-                   {}, {}, {}, {}, 0, 0, {}, 0, 0, false};
+PageHost page_host{
+    {start, open_display, lock_display, unlock_display, present, ticks, next_event, held_controls}};
 AppRun run;
 
 void end_demo() {

@@ -14,25 +14,26 @@ namespace {
 // The video starts only when the display opens, after the options have been echoed.
 constexpr Uint32 SDL_FLAGS = SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE;
 
-static_assert(APP_DISPLAY_HARDWARE == SDL_HWSURFACE && APP_DISPLAY_DOUBLE_BUFFERED == SDL_DOUBLEBUF &&
+static_assert(APP_DISPLAY_HARDWARE == SDL_HWSURFACE &&
+                  APP_DISPLAY_DOUBLE_BUFFERED == SDL_DOUBLEBUF &&
                   APP_DISPLAY_FULL_SCREEN == SDL_FULLSCREEN,
               "the demo's display flags are SDL 1.2's");
 
 // SDL's key for each AppKey, in AppKey's order.
 constexpr SDLKey sdl_keys[APP_KEY_COUNT] = {
-    SDLK_ESCAPE, SDLK_a,    SDLK_v,        SDLK_s,        SDLK_h,      SDLK_l,
-    SDLK_RIGHTBRACKET, SDLK_LEFTBRACKET, SDLK_SPACE, SDLK_PLUS, SDLK_KP_PLUS, SDLK_MINUS,
-    SDLK_KP_MINUS, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_HOME, SDLK_END, SDLK_UP,
-    SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
+    SDLK_ESCAPE,       SDLK_a,           SDLK_v,        SDLK_s,    SDLK_h,       SDLK_l,
+    SDLK_RIGHTBRACKET, SDLK_LEFTBRACKET, SDLK_SPACE,    SDLK_PLUS, SDLK_KP_PLUS, SDLK_MINUS,
+    SDLK_KP_MINUS,     SDLK_PAGEUP,      SDLK_PAGEDOWN, SDLK_HOME, SDLK_END,     SDLK_UP,
+    SDLK_DOWN,         SDLK_LEFT,        SDLK_RIGHT};
 
 struct Sdl12Host : AppHost {
-    SDL_Surface *screen;
-    SDL_Joystick *joystick;  // opened so that SDL reports button presses; otherwise unused
-    AppKeyboard keyboard;
+    SDL_Surface *screen = nullptr;
+    SDL_Joystick *joystick = nullptr;  // opened so that SDL reports button presses; else unused
+    AppKeyboard keyboard{};
     // A frame's events that come before SDL's queue: the close request, then the key presses.
-    AppEvent first[1 + APP_KEY_COUNT];
-    int first_count, first_taken;
-    bool reading;  // a frame's events are being taken
+    AppEvent first[1 + APP_KEY_COUNT]{};
+    int first_count = 0, first_taken = 0;
+    bool reading = false;  // a frame's events are being taken
 };
 
 Sdl12Host &self(AppHost *host) {
@@ -128,9 +129,8 @@ uint32_t held_controls(AppHost *host) {
     return app_keyboard_held(&keyboard);
 }
 
-Sdl12Host sdl12_host{{start, open_display, lock_display, unlock_display, present, ticks,
-                      next_event, held_controls},
-                     nullptr, nullptr, {}, {}, 0, 0, false};
+Sdl12Host sdl12_host{
+    {start, open_display, lock_display, unlock_display, present, ticks, next_event, held_controls}};
 
 }  // namespace
 

@@ -71,18 +71,18 @@ constexpr ControllerButton controller_buttons[] = {
 };
 
 struct Sdl2Host : AppHost {
-    SDL_Window *window;
-    SDL_Renderer *renderer;
-    SDL_Texture *texture;
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
     std::vector<uint8_t> pixels;
-    DisplayBuffer display;
-    SDL_GameController *controller;
-    AppKeyboard keyboard;
-    uint32_t pad_held;  // APP_HOLD_ bits of the controller's buttons down
+    DisplayBuffer display{};
+    SDL_GameController *controller = nullptr;
+    AppKeyboard keyboard{};
+    uint32_t pad_held = 0;  // APP_HOLD_ bits of the controller's buttons down
     // Presses of one frame's keys, taken once SDL's queue is empty.
-    int presses[APP_KEY_COUNT];
-    int press_count, presses_taken;
-    bool queue_empty;
+    int presses[APP_KEY_COUNT]{};
+    int press_count = 0, presses_taken = 0;
+    bool queue_empty = false;
 };
 
 Sdl2Host &self(AppHost *host) {
@@ -212,7 +212,8 @@ bool demo_event(Sdl2Host &h, const SDL_Event &e, AppEvent *event) {
             return false;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
-            const int button = controller_button(h, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            const int button =
+                controller_button(h, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
             if (button < 0) return false;
             *event = {APP_EVENT_BUTTON, button};
             return true;
@@ -248,9 +249,8 @@ uint32_t held_controls(AppHost *host) {
     return app_keyboard_held(&h.keyboard) | h.pad_held;
 }
 
-Sdl2Host sdl2_host{{start, open_display, lock_display, unlock_display, present, ticks,
-                    next_event, held_controls},
-                   nullptr, nullptr, nullptr, {}, {}, nullptr, {}, 0, {}, 0, 0, false};
+Sdl2Host sdl2_host{
+    {start, open_display, lock_display, unlock_display, present, ticks, next_event, held_controls}};
 
 }  // namespace
 

@@ -70,8 +70,8 @@ inline std::optional<DisplayLayout> read_layout(const DisplayBuffer *display) {
     const int w = display->w, h = display->h;
     if (w <= 0 || h <= 0 || h > max_display_rows) return std::nullopt;
     if (!rows_fit(w, h, bpp, display->pitch)) return std::nullopt;
-    return DisplayLayout{bpp, {*red, *green, *blue}, w, h,
-                         static_cast<uint8_t *>(display->pixels), display->pitch};
+    return DisplayLayout{
+        bpp, {*red, *green, *blue}, w, h, static_cast<uint8_t *>(display->pixels), display->pitch};
 }
 
 // One display pixel's three colour bytes.

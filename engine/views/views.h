@@ -29,10 +29,10 @@ extern "C" {
  * those of the channels in the pixel's value read as a little-endian number. The record only
  * describes memory that its owner keeps; the views never allocate or free it. */
 typedef struct DisplayBuffer {
-    void *pixels;        /**< The first byte of display row 0. */
-    int w;               /**< Display columns. */
-    int h;               /**< Display rows. */
-    int pitch;           /**< Bytes from one row to the next; negative where rows go up in memory. */
+    void *pixels; /**< The first byte of display row 0. */
+    int w;        /**< Display columns. */
+    int h;        /**< Display rows. */
+    int pitch;    /**< Bytes from one row to the next; negative where rows go up in memory. */
     int bytes_per_pixel; /**< 3 or 4. */
     int red_shift;       /**< Bit position of red in a pixel: 0, 8, 16 or (4-byte pixels) 24. */
     int green_shift;     /**< Bit position of green, as red_shift. */

@@ -104,8 +104,9 @@ TEST_F(DemoFrames, QuitButtonEndsTheLoopAfterTheFrameIsDrawnAndCounted) {
     EXPECT_EQ(run.state.running, 0);
     EXPECT_EQ(run.frame_count, 1);
     EXPECT_EQ(run.state.tilt, 90.0f) << "the press ended the intro";
-    EXPECT_EQ(screen_bytes(),
-              drawn_alone([&](const DisplayBuffer *display) { view_flat(run.state.lit, display); }));
+    EXPECT_EQ(screen_bytes(), drawn_alone([&](const DisplayBuffer *display) {
+                  view_flat(run.state.lit, display);
+              }));
     EXPECT_EQ(host.presented, 1);
 }
 
@@ -179,8 +180,9 @@ TEST_F(DemoFrames, LandscapeBelowExactly90DrawsThePerspective) {
     start();
     leave_intro(89.99f);
     app_frame(&run);
-    EXPECT_NE(screen_bytes(),
-              drawn_alone([&](const DisplayBuffer *display) { view_flat(run.state.lit, display); }));
+    EXPECT_NE(screen_bytes(), drawn_alone([&](const DisplayBuffer *display) {
+                  view_flat(run.state.lit, display);
+              }));
 }
 
 TEST_F(DemoFrames, UnknownViewModeDrawsNothing) {
@@ -216,11 +218,11 @@ TEST_F(DemoFrames, TheStartingViewIsChosenByName) {
         int view_mode;
         int intro;
     };
-    for (const Case &c : {Case{"--view=perspective", APP_VIEW_LANDSCAPE, 1},
-                          Case{"--view=flat", APP_VIEW_LANDSCAPE, 0},
-                          Case{"--view=profiles", APP_VIEW_PROFILES, 1},
-                          Case{"--view=heights", APP_VIEW_HEIGHT_COLOURS, 1},
-                          Case{"--view=intensities", APP_VIEW_INTENSITY_COLOURS, 1}}) {
+    for (const Case &c :
+         {Case{"--view=perspective", APP_VIEW_LANDSCAPE, 1},
+          Case{"--view=flat", APP_VIEW_LANDSCAPE, 0}, Case{"--view=profiles", APP_VIEW_PROFILES, 1},
+          Case{"--view=heights", APP_VIEW_HEIGHT_COLOURS, 1},
+          Case{"--view=intensities", APP_VIEW_INTENSITY_COLOURS, 1}}) {
         SCOPED_TRACE(c.option);
         start({c.option});
         EXPECT_EQ(run.state.view_mode, c.view_mode);

@@ -141,8 +141,8 @@ const DesktopCase desktop_cases[] = {
                 0,
                 kPerspective},
     DesktopCase{{"--version", "--dt=60000"}, 0, 0, 60000, nullptr, 0, 1, kPerspective},
-    DesktopCase{{"--view=flat", "--view=intensities"}, 0, 0, -1, nullptr, 0, 0,
-                APP_START_INTENSITIES},
+    DesktopCase{
+        {"--view=flat", "--view=intensities"}, 0, 0, -1, nullptr, 0, 0, APP_START_INTENSITIES},
     DesktopCase{{"--view=profiles"}, 0, 0, -1, nullptr, 0, 0, APP_START_PROFILES},
     DesktopCase{{"--frames=0"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
     DesktopCase{{"--frames=5x"}, -1, 0, 0, nullptr, 0, 0, kPerspective},

@@ -132,7 +132,8 @@ std::string short_of_memory() {
 TEST_F(DemoProcess, SurfacesThatCannotBeAllocatedEndTheStartWithOneLineAndStatusOne) {
     const std::string side = std::to_string(display_side_short_of_memory());
     // --frames=1 ends the run should the surfaces fit after all.
-    const Outcome outcome = run_after(short_of_memory(), "-w" + side + " -h" + side + " --frames=1");
+    const Outcome outcome =
+        run_after(short_of_memory(), "-w" + side + " -h" + side + " --frames=1");
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     EXPECT_EQ(outcome.out, "Requested width " + side + ".\nRequested height " + side + ".\n");
     const std::string ending = " surface for a " + side + " x " + side + " display.\n";

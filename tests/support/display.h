@@ -13,8 +13,8 @@ class TestDisplay {
    public:
     TestDisplay(int w, int h, int bytes_per_pixel, int red_shift, int green_shift, int blue_shift,
                 int pitch = 0)
-        : bytes_(static_cast<std::size_t>(h) * std::abs(pitch != 0 ? pitch
-                                                                   : padded(w * bytes_per_pixel))) {
+        : bytes_(static_cast<std::size_t>(h) *
+                 std::abs(pitch != 0 ? pitch : padded(w * bytes_per_pixel))) {
         if (pitch == 0) pitch = padded(w * bytes_per_pixel);
         // Row 0 is the last row in memory when rows go up.
         uint8_t *row0 = bytes_.data() + (pitch < 0 ? bytes_.size() + pitch : 0);

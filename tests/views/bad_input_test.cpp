@@ -23,8 +23,12 @@ const Pixel kUniform = pixel(200, 100, 50, 256, 65535);
 const View kViews[] = {
     {"flat", [](Surface *s, const DisplayBuffer *d) { view_flat(s, d); }, {200, 100, 50}},
     {"profiles", [](Surface *s, const DisplayBuffer *d) { view_profiles(s, d, 1); }, {255, 0, 255}},
-    {"heights", [](Surface *s, const DisplayBuffer *d) { view_height_colours(s, d, 64); }, {255, 255, 255}},
-    {"intensities", [](Surface *s, const DisplayBuffer *d) { view_intensity_colours(s, d); }, {0, 255, 0}},
+    {"heights",
+     [](Surface *s, const DisplayBuffer *d) { view_height_colours(s, d, 64); },
+     {255, 255, 255}},
+    {"intensities",
+     [](Surface *s, const DisplayBuffer *d) { view_intensity_colours(s, d); },
+     {0, 255, 0}},
     {"perspective", [](Surface *s, const DisplayBuffer *d) { view_perspective(s, d, 15.0f); }, {}},
 };
 
@@ -122,8 +126,9 @@ TEST(UsableDisplay, ANegativePitchDrawsTheSamePicture) {
     for (const View &view : kViews) {
         SCOPED_TRACE(view.name);
         OwnedSurface source(7, 6);
-        source.fill([](int x, int y) { return pixel(uint8_t(30 * x), uint8_t(40 * y), 90, 256,
-                                                    uint16_t(4000 * x + 900 * y)); });
+        source.fill([](int x, int y) {
+            return pixel(uint8_t(30 * x), uint8_t(40 * y), 90, 256, uint16_t(4000 * x + 900 * y));
+        });
         TestDisplay down = make_display(kFormats[3], 6, 5);
         OwnedSurface source_too(7, 6);
         source_too.fill([&](int x, int y) { return source.at(x, y); });

@@ -37,8 +37,8 @@ struct Format {
 // 3- and 4-byte formats with the channels in both orders, a 3-byte one in neither, and a 4-byte
 // one whose unused byte comes first, below the three colour bytes.
 inline const Format kFormats[] = {
-    {"rgb24", 3, 16, 8, 0},  {"bgr24", 3, 0, 8, 16},   {"brg24", 3, 8, 16, 0},
-    {"xrgb32", 4, 16, 8, 0}, {"xbgr32", 4, 0, 8, 16},  {"rgbx32", 4, 24, 16, 8},
+    {"rgb24", 3, 16, 8, 0},  {"bgr24", 3, 0, 8, 16},  {"brg24", 3, 8, 16, 0},
+    {"xrgb32", 4, 16, 8, 0}, {"xbgr32", 4, 0, 8, 16}, {"rgbx32", 4, 24, 16, 8},
 };
 
 inline std::string format_name(const testing::TestParamInfo<Format> &info) {
