@@ -54,6 +54,8 @@ constexpr KeyCode key_codes[] = {
 constexpr int MAX_WAITING = 64;
 
 struct PageHost : AppHost {
+    explicit PageHost(const AppHost &functions) : AppHost(functions) {}
+
     std::vector<uint8_t> pixels;
     DisplayBuffer display{};
     AppKeyboard keyboard{};
@@ -122,8 +124,8 @@ uint32_t held_controls(AppHost *host) {
     return app_keyboard_held(&self(host).keyboard);
 }
 
-PageHost page_host{
-    {start, open_display, lock_display, unlock_display, present, ticks, next_event, held_controls}};
+PageHost page_host(AppHost{start, open_display, lock_display, unlock_display, present, ticks,
+                           next_event, held_controls});
 AppRun run;
 
 void end_demo() {

@@ -27,6 +27,8 @@ constexpr SDLKey sdl_keys[APP_KEY_COUNT] = {
     SDLK_DOWN,         SDLK_LEFT,        SDLK_RIGHT};
 
 struct Sdl12Host : AppHost {
+    explicit Sdl12Host(const AppHost &functions) : AppHost(functions) {}
+
     SDL_Surface *screen = nullptr;
     SDL_Joystick *joystick = nullptr;  // opened so that SDL reports button presses; else unused
     AppKeyboard keyboard{};
@@ -129,8 +131,8 @@ uint32_t held_controls(AppHost *host) {
     return app_keyboard_held(&keyboard);
 }
 
-Sdl12Host sdl12_host{
-    {start, open_display, lock_display, unlock_display, present, ticks, next_event, held_controls}};
+Sdl12Host sdl12_host(AppHost{start, open_display, lock_display, unlock_display, present, ticks,
+                             next_event, held_controls});
 
 }  // namespace
 

@@ -71,6 +71,8 @@ constexpr ControllerButton controller_buttons[] = {
 };
 
 struct Sdl2Host : AppHost {
+    explicit Sdl2Host(const AppHost &functions) : AppHost(functions) {}
+
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
@@ -249,8 +251,8 @@ uint32_t held_controls(AppHost *host) {
     return app_keyboard_held(&h.keyboard) | h.pad_held;
 }
 
-Sdl2Host sdl2_host{
-    {start, open_display, lock_display, unlock_display, present, ticks, next_event, held_controls}};
+Sdl2Host sdl2_host(AppHost{start, open_display, lock_display, unlock_display, present, ticks,
+                           next_event, held_controls});
 
 }  // namespace
 
