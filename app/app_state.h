@@ -90,6 +90,7 @@ void app_end_intro(AppState *state);
 /* Advances the intro by dt seconds: the tilt rises, the sun climbs towards 45 degrees. */
 void app_update_camera(AppState *state, float dt);
 
+struct AppHost; /* host.h */
 /* Takes the host's input events in order (joystick button presses; the close request quits),
  * then applies the controls held over dt seconds. */
 void app_read_input(AppState *state, struct AppHost *host, float dt);
