@@ -90,7 +90,7 @@ TEST_F(DemoProcess, HelpListsOptionsKeysAndButtonsPlainly) {
     EXPECT_EQ(outcome.status, 0);
     for (const char *text :
          {"Kelvaron " KELVARON_VERSION "\n", "--frames=N", "--dt=MS", "--screenshot=FILE",
-          "--version", "-wN", "Page Up", "Escape", "button 10", "Joystick 0"}) {
+          "--view=NAME", "--version", "-wN", "Page Up", "Escape", "button 10", "Joystick 0"}) {
         EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(outcome.err, "");
