@@ -153,6 +153,20 @@ TEST_F(DemoProcess, RunsWithTheSameFramesAndDtGiveTheSameScreenshot) {
     EXPECT_NE(a, read_file(dir + "/c.png")) << "one more frame moves the intro on";
 }
 
+// The display flags change how the host shows the display (full screen, on the SDL 2 host a
+// window of the screen's size), never the picture.
+TEST_F(DemoProcess, AFullScreenDisplayShowsTheSamePicture) {
+    const std::string args = "-w160 -h120 --frames=5 --dt=16 --screenshot=";
+    ASSERT_EQ(run(args + "window.png").status, 0);
+    const Outcome full = run("-f -d " + args + "full.png");
+    ASSERT_EQ(full.status, 0) << full.err;
+    EXPECT_EQ(
+        full.out.rfind("Requesting fullscreen display.\nRequesting double buffered display.\n", 0),
+        0u)
+        << full.out;
+    EXPECT_EQ(read_file(dir + "/full.png"), read_file(dir + "/window.png"));
+}
+
 // The committed digest holds every build to one picture: x86-64 with and without its fast paths,
 // the SDL 1.2 and the SDL 2 host alike, and the ARM builds under qemu, soft- and hard-float, 32-
 // and 64-bit.
