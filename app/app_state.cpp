@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host.h"
+
 extern "C" {
 
 void app_defaults(AppState *state) {
     state->phase = 0.0;
     state->intro = 0;
-    state->video_flags = SDL_HWSURFACE;
+    state->video_flags = APP_DISPLAY_HARDWARE;
     state->width = 320;
     state->height = 240;
     state->tile_size = 64;
@@ -39,13 +41,13 @@ void app_parse_options(AppState *state, int argc, char **argv) {
     for (int k = 1; k < argc; k++) {
         const char *arg = argv[k];
         if (strncmp(arg, "-d", 2) == 0) {
-            state->video_flags |= SDL_DOUBLEBUF;
+            state->video_flags |= APP_DISPLAY_DOUBLE_BUFFERED;
             puts("Requesting double buffered display.");
         } else if (strncmp(arg, "-f", 2) == 0) {
-            state->video_flags |= SDL_FULLSCREEN;
+            state->video_flags |= APP_DISPLAY_FULL_SCREEN;
             puts("Requesting fullscreen display.");
         } else if (strncmp(arg, "-hw", 3) == 0) {
-            state->video_flags |= SDL_HWSURFACE;
+            state->video_flags |= APP_DISPLAY_HARDWARE;
             puts("Requesting hardware display surface.");
         } else if (strncmp(arg, "-w", 2) == 0) {
             state->width = atoi(arg + 2);

@@ -3,11 +3,11 @@
 #ifndef KELVARON_APP_STATE_H
 #define KELVARON_APP_STATE_H
 
-#include <SDL.h>
 #include <stdint.h>
 
 #include "pipeline/pipeline.h"
 #include "pixels/surface.h"
+#include "views/views.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -26,8 +26,8 @@ typedef enum AppViewMode {
 typedef struct AppState {
     double phase; /* animation phase in radians; the terrain's random balance follows it */
     int intro;    /* 1 while the intro camera move runs */
-    SDL_Surface *screen;
-    uint32_t video_flags; /* for SDL_SetVideoMode */
+    DisplayBuffer screen; /* the display, as its host last described it */
+    uint32_t video_flags; /* APP_DISPLAY_ bits (host.h) for the display */
     int width, height;    /* requested display size */
     int tile_size;        /* spacing of the coarsest terrain grid */
     Surface *terrain;     /* receives generated terrain while animate is off */
@@ -90,9 +90,13 @@ void app_end_intro(AppState *state);
 /* Advances the intro by dt seconds: the tilt rises, the sun climbs towards 45 degrees. */
 void app_update_camera(AppState *state, float dt);
 
-/* Drains SDL's event queue (joystick button presses), then applies the held keys over dt
- * seconds; the haze fades in every call. */
-void app_read_input(AppState *state, float dt);
+struct AppHost; /* host.h */
+/* Takes the host's input events in order (joystick button presses; the close request quits),
+ * then applies the controls held over dt seconds. */
+void app_read_input(AppState *state, struct AppHost *host, float dt);
+/* Applies the held controls (APP_HOLD_ bits, host.h) over dt seconds, each group's first line
+ * held winning; the haze fades in every call. */
+void app_apply_held_controls(AppState *state, uint32_t held, float dt);
 /* One press of a joystick button: ends the intro, then the button's own action. */
 void app_press_button(AppState *state, int button);
 

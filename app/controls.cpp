@@ -1,8 +1,10 @@
-// Controls and the intro camera: joystick button presses from SDL's event queue, held keys as
-// rates per second scaled by the frame time, and the scripted camera move at start-up.
+// Controls and the intro camera: joystick button presses, held controls as rates per second
+// scaled by the frame time, and the scripted camera move at start-up. The host (host.h) turns its
+// devices' input into both.
 #include <array>
 
 #include "app_state.h"
+#include "host.h"
 
 namespace {
 
@@ -10,10 +12,10 @@ void toggle(int &value) {
     value = value == 0 ? 1 : 0;
 }
 
-// One line of a held-key group. It acts while either key is held; a line without keys
-// (first key SDLK_UNKNOWN) acts in every call.
+// One line of a held-control group. It acts while its control is held; a line without a control
+// (0) acts in every call.
 struct HeldLine {
-    SDLKey key1, key2;
+    uint32_t control;
     float rate;   // change per second; a rising line tests only its upper limit, a falling
     float limit;  // line only its lower one
 };
@@ -26,46 +28,45 @@ struct HeldGroup {
     HeldLine first, second;
 };
 
-constexpr SDLKey NO_KEY = SDLK_UNKNOWN;
+constexpr uint32_t ALWAYS = 0;
 
 const std::array<HeldGroup, 6> held_groups{{
     {&AppState::terrain_roughness,
      &AppState::terrain_dirty,
      true,
-     {SDLK_PLUS, SDLK_KP_PLUS, 0.25f, 2.0f},
-     {SDLK_MINUS, SDLK_KP_MINUS, -0.25f, 0.0f}},
+     {APP_HOLD_ROUGHNESS_UP, 0.25f, 2.0f},
+     {APP_HOLD_ROUGHNESS_DOWN, -0.25f, 0.0f}},
     {&AppState::terrain_amplitude,
      &AppState::terrain_dirty,
      false,
-     {SDLK_PAGEDOWN, NO_KEY, -32.0f, 0.0f},
-     {SDLK_PAGEUP, NO_KEY, 32.0f, 256.0f}},
+     {APP_HOLD_AMPLITUDE_DOWN, -32.0f, 0.0f},
+     {APP_HOLD_AMPLITUDE_UP, 32.0f, 256.0f}},
     {&AppState::terrain_base,
      &AppState::terrain_dirty,
      false,
-     {SDLK_END, NO_KEY, -32.0f, 0.0f},
-     {SDLK_HOME, NO_KEY, 32.0f, 256.0f}},
+     {APP_HOLD_BASE_DOWN, -32.0f, 0.0f},
+     {APP_HOLD_BASE_UP, 32.0f, 256.0f}},
     // The haze fades in every call and so marks the terrain for regeneration every frame.
     {&AppState::haze,
      &AppState::terrain_dirty,
      false,
-     {NO_KEY, NO_KEY, -32.0f, 0.0f},
-     {NO_KEY, NO_KEY, 0.0f, 0.0f}},
+     {ALWAYS, -32.0f, 0.0f},
+     {ALWAYS, 0.0f, 0.0f}},
     // The views read the tilt afresh every frame, so tilting needs no flag.
     {&AppState::tilt,
      nullptr,
      false,
-     {SDLK_UP, NO_KEY, 15.0f, APP_MAX_TILT},
-     {SDLK_DOWN, NO_KEY, -15.0f, 0.0f}},
+     {APP_HOLD_TILT_UP, 15.0f, APP_MAX_TILT},
+     {APP_HOLD_TILT_DOWN, -15.0f, 0.0f}},
     {&AppState::sun_elevation,
      &AppState::relight,
      false,
-     {SDLK_LEFT, NO_KEY, -15.0f, 0.0f},
-     {SDLK_RIGHT, NO_KEY, 15.0f, 90.0f}},
+     {APP_HOLD_SUN_DOWN, -15.0f, 0.0f},
+     {APP_HOLD_SUN_UP, 15.0f, 90.0f}},
 }};
 
-bool line_acts(const Uint8 *keys, const HeldLine &line) {
-    if (line.key1 == NO_KEY) return true;
-    return keys[line.key1] != 0 || (line.key2 != NO_KEY && keys[line.key2] != 0);
+bool line_acts(uint32_t held, const HeldLine &line) {
+    return line.control == ALWAYS || (held & line.control) != 0;
 }
 
 // The new value, old + dt * rate, rounded as the group demands.
@@ -84,19 +85,19 @@ void apply_line(AppState *state, const HeldGroup &group, const HeldLine &line, f
     if (group.flag != nullptr) state->*group.flag = 1;
 }
 
-void apply_held_keys(AppState *state, const Uint8 *keys, float dt) {
+}  // namespace
+
+extern "C" {
+
+void app_apply_held_controls(AppState *state, uint32_t held, float dt) {
     for (const HeldGroup &group : held_groups) {
-        if (line_acts(keys, group.first)) {
+        if (line_acts(held, group.first)) {
             apply_line(state, group, group.first, dt);
-        } else if (line_acts(keys, group.second)) {
+        } else if (line_acts(held, group.second)) {
             apply_line(state, group, group.second, dt);
         }
     }
 }
-
-}  // namespace
-
-extern "C" {
 
 void app_press_button(AppState *state, int button) {
     app_end_intro(state);
@@ -134,14 +135,14 @@ void app_press_button(AppState *state, int button) {
     }
 }
 
-// The key array is fetched before the queue is drained and read only after it is empty.
-void app_read_input(AppState *state, float dt) {
-    const Uint8 *keys = SDL_GetKeyState(nullptr);
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_JOYBUTTONDOWN) app_press_button(state, event.jbutton.button);
+// Every event is taken before the held controls are read. The close request quits as the quit
+// button does, ending the intro with it.
+void app_read_input(AppState *state, AppHost *host, float dt) {
+    AppEvent event;
+    while (host->next_event(host, &event) != 0) {
+        app_press_button(state, event.type == APP_EVENT_CLOSE ? APP_BUTTON_QUIT : event.button);
     }
-    apply_held_keys(state, keys, dt);
+    app_apply_held_controls(state, host->held_controls(host), dt);
 }
 
 void app_end_intro(AppState *state) {

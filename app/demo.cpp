@@ -15,16 +15,11 @@
 
 namespace {
 
-// SDL starts without its video, which starts only once every option has been echoed and
-// checked: in a terminal without a display the video driver SDL picks draws with characters
-// and takes the terminal over as it starts, so text printed after that is lost or arrives
-// wrapped in control sequences.
-constexpr Uint32 SDL_FLAGS = SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE;
 constexpr int SCENE_SHAPES = 30;
 constexpr const char *LAUNCHER_DIRECTORY = "/usr/gp2x";
 constexpr const char *LAUNCHER = "/usr/gp2x/gp2xmenu";
 
-// The desktop's options, read before SDL starts at all: --help, --version and refused values
+// The desktop's options, read before the host starts at all: --help, --version and refused values
 // end the program here. Returns APP_STARTED or the status to end with.
 int read_desktop_options(AppRun *run, int argc, char **argv) {
     if (app_parse_desktop_options(&run->desktop, argc, argv) != 0) return APP_STATUS_BAD_OPTION;
@@ -46,15 +41,17 @@ int read_handheld_options(AppState *state, int argc, char **argv) {
     return APP_STARTED;
 }
 
-int open_display(AppState *state) {
-    // A video subsystem that cannot start leaves SDL_SetVideoMode without a display to give.
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    state->screen = SDL_SetVideoMode(state->width, state->height, 24, state->video_flags);
-    if (state->screen == nullptr) {
+// The display opens only once every option has been echoed and checked: in a terminal without a
+// display, a host's video may draw with characters and take the terminal over as it starts, so
+// text printed after that would be lost or arrive wrapped in control sequences.
+int open_display(AppRun *run) {
+    AppState *state = &run->state;
+    const AppDisplayRequest request{state->width, state->height, state->video_flags,
+                                    "Kelvaron Test - a software landscape in 2.5D", "Kelvaron"};
+    if (run->host->open_display(run->host, &request, &state->screen) != 0) {
         fwrite("Failed to open screen!\n", 1, 23, stderr);
         return APP_STATUS_CANNOT_START;
     }
-    SDL_WM_SetCaption("Kelvaron Test - a software landscape in 2.5D", "Kelvaron");
     return APP_STARTED;
 }
 
@@ -62,18 +59,18 @@ int open_display(AppState *state) {
 // size that asked for it, and whatever was created before it is released.
 int cannot_allocate(AppRun *run, const char *what) {
     fprintf(stderr, "kelvaron: cannot allocate the %s for a %d x %d display.\n", what,
-            run->state.screen->w, run->state.screen->h);
+            run->state.screen.w, run->state.screen.h);
     app_release(run);
     return APP_STATUS_CANNOT_START;
 }
 
-// The surfaces follow the display SDL actually opened, one pixel larger each way, so the
+// The surfaces follow the display the host actually opened, one pixel larger each way, so the
 // views never read outside them. The pipeline comes after the surfaces so that its working
 // span, which lives in the context, is already as wide as they are.
 int create_engine_objects(AppRun *run) {
     AppState *state = &run->state;
-    const int w = state->screen->w + 1;
-    const int h = state->screen->h + 1;
+    const int w = state->screen.w + 1;
+    const int h = state->screen.h + 1;
     run->context = context_create();
     if (run->context == nullptr) return cannot_allocate(run, "render context");
     state->terrain = surface_create(run->context, w, h);
@@ -99,8 +96,7 @@ int create_engine_objects(AppRun *run) {
 void read_controls(AppRun *run) {
     AppState *state = &run->state;
     run->dt = app_frame_time(run->current_ticks, run->previous_ticks);
-    app_read_desktop_input(state, run->previous_keys);
-    app_read_input(state, run->dt);
+    app_read_input(state, run->host, run->dt);
     app_update_camera(state, run->dt);
     if (state->animate) state->phase = state->phase + static_cast<double>(run->dt);
 }
@@ -154,49 +150,70 @@ void relight(AppRun *run) {
     light_landscape(state->lit, state->animate ? nullptr : state->terrain, &lighting);
 }
 
-void draw_view(AppRun *run) {
-    AppState *state = &run->state;
+void draw_selected_view(AppState *state) {
+    const DisplayBuffer *screen = &state->screen;
     switch (state->view_mode) {
         case APP_VIEW_LANDSCAPE:
             if (state->tilt == APP_MAX_TILT) {
-                view_flat(state->lit, state->screen);
+                view_flat(state->lit, screen);
             } else {
-                view_perspective(state->lit, state->screen, state->tilt);
+                view_perspective(state->lit, screen, state->tilt);
             }
             break;
         case APP_VIEW_PROFILES:
-            view_profiles(state->lit, state->screen, state->view_scale);
+            view_profiles(state->lit, screen, state->view_scale);
             break;
         case APP_VIEW_HEIGHT_COLOURS:
-            view_height_colours(state->lit, state->screen, state->view_scale);
+            view_height_colours(state->lit, screen, state->view_scale);
             break;
         case APP_VIEW_INTENSITY_COLOURS:
-            view_intensity_colours(state->lit, state->screen);
+            view_intensity_colours(state->lit, screen);
             break;
         default:
             break;
     }
 }
 
-// The frame clock follows SDL's ticks, or steps by a fixed count with --dt so that runs
+// The display is locked for the drawing alone; a display that cannot be locked this frame is
+// not drawn.
+void draw_view(AppRun *run) {
+    AppHost *host = run->host;
+    if (host->lock_display(host, &run->state.screen) != 0) return;
+    draw_selected_view(&run->state);
+    host->unlock_display(host);
+}
+
+// The frame clock follows the host's ticks, or steps by a fixed count with --dt so that runs
 // repeat frame for frame.
 void advance_clock(AppRun *run) {
     run->previous_ticks = run->current_ticks;
     if (run->desktop.fixed_dt_ms >= 0) {
         run->current_ticks += static_cast<uint32_t>(run->desktop.fixed_dt_ms);
     } else {
-        run->current_ticks = SDL_GetTicks();
+        run->current_ticks = run->host->ticks(run->host);
     }
     run->frame_count++;
 }
 
 void present(AppRun *run) {
-    SDL_Flip(run->state.screen);
+    run->host->present(run->host);
     advance_clock(run);
     // --frames ends the loop once the last frame has been drawn and counted.
     if (run->desktop.frame_limit > 0 && run->frame_count >= run->desktop.frame_limit) {
         run->state.running = 0;
     }
+}
+
+// The display as the last frame left it, read while locked; a display that cannot be locked
+// is described as one with no pixels, which the screenshot refuses.
+int save_screenshot(AppRun *run) {
+    AppHost *host = run->host;
+    DisplayBuffer *screen = &run->state.screen;
+    const bool locked = host->lock_display(host, screen) == 0;
+    if (!locked) screen->pixels = nullptr;
+    const int saved = app_save_screenshot(screen, run->desktop.screenshot);
+    if (locked) host->unlock_display(host);
+    return saved == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -213,28 +230,27 @@ double app_average_fps(int frame_count, uint32_t start, uint32_t now) {
     return static_cast<double>(frame_count) * 1000.0 / static_cast<double>(elapsed);
 }
 
-int app_start(AppRun *run, int argc, char **argv) {
+int app_start(AppRun *run, AppHost *host, int argc, char **argv) {
     memset(run, 0, sizeof *run);
+    run->host = host;
     AppState *state = &run->state;
     app_defaults(state);
     int status = read_desktop_options(run, argc, argv);
     if (status != APP_STARTED) return status;
-    SDL_Init(SDL_FLAGS);
-    run->joystick = SDL_JoystickOpen(0);
-    atexit(SDL_Quit);
+    host->start(host);
     status = read_handheld_options(state, argc, argv);
     if (status != APP_STARTED) return status;
-    status = open_display(state);
+    status = open_display(run);
     if (status != APP_STARTED) return status;
     status = create_engine_objects(run);
     if (status != APP_STARTED) return status;
     app_start_intro(state);
+    app_start_view(state, run->desktop.view);
 
-    run->start_ticks = SDL_GetTicks();
+    run->start_ticks = host->ticks(host);
     run->current_ticks = run->start_ticks;
     run->previous_ticks = run->start_ticks;
     run->frame_count = 0;
-    memcpy(run->previous_keys, SDL_GetKeyState(nullptr), SDLK_LAST);
     return APP_STARTED;
 }
 
@@ -261,13 +277,11 @@ void app_release(AppRun *run) {
 }
 
 int app_shut_down(AppRun *run) {
+    AppHost *host = run->host;
     printf("Average fps: %f\n",
-           app_average_fps(run->frame_count, run->start_ticks, SDL_GetTicks()));
+           app_average_fps(run->frame_count, run->start_ticks, host->ticks(host)));
     int status = 0;
-    if (run->desktop.screenshot != nullptr &&
-        app_save_screenshot(run->state.screen, run->desktop.screenshot) != 0) {
-        status = 1;
-    }
+    if (run->desktop.screenshot != nullptr) status = save_screenshot(run);
     app_release(run);
     return status;
 }

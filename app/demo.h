@@ -1,13 +1,14 @@
 /* The running demo: start-up, one whole frame, shut-down and the hand-over to the launcher.
- * main keeps one AppRun and calls these in turn; tests drive the same functions. */
+ * main keeps one AppRun and calls these in turn, on the host it was built with; tests drive the
+ * same functions on a host of their own. */
 #ifndef KELVARON_DEMO_H
 #define KELVARON_DEMO_H
 
-#include <SDL.h>
 #include <stdint.h>
 
 #include "app_state.h"
 #include "desktop.h"
+#include "host.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -16,15 +17,14 @@ extern "C" {
 typedef struct AppRun {
     AppState state;
     RenderContext *context;
-    SDL_Joystick *joystick; /* opened so that SDL reports button presses; otherwise unused */
-    uint32_t start_ticks;   /* taken just before the first frame; the average counts from it */
+    AppHost *host;
+    uint32_t start_ticks; /* taken just before the first frame; the average counts from it */
     uint32_t current_ticks, previous_ticks; /* the frame clock */
     int frame_count;
     float dt;        /* seconds, from the frame clock */
     Surface *target; /* the surface the current regeneration builds */
     int regenerating; /* this frame rebuilds the landscape */
     DesktopOptions desktop;
-    Uint8 previous_keys[SDLK_LAST]; /* key state of the previous frame, for key presses */
 } AppRun;
 
 /* app_start's result when the demo is ready for its first frame; any other result is the
@@ -33,7 +33,7 @@ typedef struct AppRun {
  * or the engine objects for it cannot be allocated. */
 enum { APP_STARTED = -1, APP_STATUS_CANNOT_START = 1 };
 
-int app_start(AppRun *run, int argc, char **argv);
+int app_start(AppRun *run, AppHost *host, int argc, char **argv);
 /* One frame: input, camera, regeneration, relighting, drawing, flip, clock. */
 void app_frame(AppRun *run);
 

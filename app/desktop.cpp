@@ -1,5 +1,5 @@
-// Desktop additions: double-dash options, option checks, help, and key presses that stand in
-// for the joystick buttons.
+// Desktop additions: double-dash options, option checks, help, and the keys that stand in for
+// the joystick buttons and hold the controls.
 #include "desktop.h"
 
 #include <array>
@@ -8,30 +8,76 @@
 #include <cstring>
 #include <string>
 
+#include "host.h"
+
 namespace {
 
 struct PressKey {
-    SDLKey key;
+    AppKey key;
     const char *name;
     int button;
     const char *action;  // for the help; a %d in it stands for limit
     int limit;
 };
 
-// None of these keys is a held key of the controls.
+// In AppKey's order, which is the order their presses act in. None of them is a held key.
 const std::array<PressKey, 9> press_keys{{
-    {SDLK_ESCAPE, "Escape", APP_BUTTON_QUIT, "quit; closing the window quits too", 0},
-    {SDLK_a, "A", APP_BUTTON_ANIMATE, "landscape animation on / off", 0},
-    {SDLK_v, "V", APP_BUTTON_VIEW, "next view: landscape, profiles, height colours, light", 0},
-    {SDLK_s, "S", APP_BUTTON_SCENE, "random scene on / off", 0},
-    {SDLK_h, "H", APP_BUTTON_SHADOWS, "shadows on / off", 0},
-    {SDLK_l, "L", APP_BUTTON_SLOPES, "slope shading on / off", 0},
-    {SDLK_RIGHTBRACKET, "]", APP_BUTTON_SCALE_UP, "double the view scale (up to %d)",
+    {APP_KEY_ESCAPE, "Escape", APP_BUTTON_QUIT, "quit; closing the window quits too", 0},
+    {APP_KEY_A, "A", APP_BUTTON_ANIMATE, "landscape animation on / off", 0},
+    {APP_KEY_V, "V", APP_BUTTON_VIEW, "next view: landscape, profiles, height colours, light", 0},
+    {APP_KEY_S, "S", APP_BUTTON_SCENE, "random scene on / off", 0},
+    {APP_KEY_H, "H", APP_BUTTON_SHADOWS, "shadows on / off", 0},
+    {APP_KEY_L, "L", APP_BUTTON_SLOPES, "slope shading on / off", 0},
+    {APP_KEY_RIGHT_BRACKET, "]", APP_BUTTON_SCALE_UP, "double the view scale (up to %d)",
      APP_MAX_VIEW_SCALE},
-    {SDLK_LEFTBRACKET, "[", APP_BUTTON_SCALE_DOWN, "halve the view scale (down to %d)",
+    {APP_KEY_LEFT_BRACKET, "[", APP_BUTTON_SCALE_DOWN, "halve the view scale (down to %d)",
      APP_MIN_VIEW_SCALE},
-    {SDLK_SPACE, "Space", APP_BUTTON_END_INTRO, "end the intro", 0},
+    {APP_KEY_SPACE, "Space", APP_BUTTON_END_INTRO, "end the intro", 0},
 }};
+
+struct HeldKey {
+    AppKey key;
+    uint32_t control;
+};
+
+const std::array<HeldKey, 12> held_keys{{
+    {APP_KEY_PLUS, APP_HOLD_ROUGHNESS_UP},
+    {APP_KEY_KEYPAD_PLUS, APP_HOLD_ROUGHNESS_UP},
+    {APP_KEY_MINUS, APP_HOLD_ROUGHNESS_DOWN},
+    {APP_KEY_KEYPAD_MINUS, APP_HOLD_ROUGHNESS_DOWN},
+    {APP_KEY_PAGE_UP, APP_HOLD_AMPLITUDE_UP},
+    {APP_KEY_PAGE_DOWN, APP_HOLD_AMPLITUDE_DOWN},
+    {APP_KEY_HOME, APP_HOLD_BASE_UP},
+    {APP_KEY_END, APP_HOLD_BASE_DOWN},
+    {APP_KEY_UP, APP_HOLD_TILT_UP},
+    {APP_KEY_DOWN, APP_HOLD_TILT_DOWN},
+    {APP_KEY_RIGHT, APP_HOLD_SUN_UP},
+    {APP_KEY_LEFT, APP_HOLD_SUN_DOWN},
+}};
+
+// The names --view takes, in AppStartView's order.
+const std::array<const char *, APP_START_VIEW_COUNT> view_names{
+    {"perspective", "flat", "profiles", "heights", "intensities"}};
+
+// "perspective, flat, ... or intensities".
+std::string view_choices() {
+    std::string text;
+    for (int k = 0; k < APP_START_VIEW_COUNT; ++k) {
+        if (k > 0) text += k + 1 < APP_START_VIEW_COUNT ? ", " : " or ";
+        text += view_names[k];
+    }
+    return text;
+}
+
+bool parse_view(const char *text, AppStartView *view) {
+    for (int k = 0; k < APP_START_VIEW_COUNT; ++k) {
+        if (strcmp(text, view_names[k]) == 0) {
+            *view = static_cast<AppStartView>(k);
+            return true;
+        }
+    }
+    return false;
+}
 
 // The handheld's options that take a number, with the range each accepts.
 struct NumberOption {
@@ -105,7 +151,7 @@ const char *option_value(const char *arg, const char *name) {
 extern "C" {
 
 int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv) {
-    *options = DesktopOptions{0, -1, nullptr, 0, 0};
+    *options = DesktopOptions{0, -1, nullptr, 0, 0, APP_START_PERSPECTIVE};
     for (int k = 1; k < argc; k++) {
         const char *arg = argv[k];
         const char *value = nullptr;
@@ -127,6 +173,11 @@ int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv) {
                 return -1;
             }
             options->screenshot = value;
+        } else if ((value = option_value(arg, "--view")) != nullptr) {
+            if (!parse_view(value, &options->view)) {
+                fprintf(stderr, "kelvaron: --view=%s: give %s.\n", value, view_choices().c_str());
+                return -1;
+            }
         } else if (strcmp(arg, "--help") == 0) {
             options->help = 1;
         } else if (strcmp(arg, "--version") == 0) {
@@ -164,6 +215,8 @@ void app_print_help(FILE *out) {
             "  --dt=MS              advance the frame clock by MS milliseconds per frame, so that\n"
             "                       runs repeat frame for frame (0 to %d)\n"
             "  --screenshot=FILE    save the display as a PNG after the last frame\n"
+            "  --view=NAME          start in the view NAME: perspective (the default), flat\n"
+            "                       (the intro ended), profiles, heights or intensities\n"
             "  --help               show this text\n"
             "  --version            show the version\n"
             "\n"
@@ -189,19 +242,42 @@ void app_print_version(FILE *out) {
     fputs("kelvaron " KELVARON_VERSION "\n", out);
 }
 
-void app_read_desktop_input(AppState *state, Uint8 *previous_keys) {
-    SDL_PumpEvents();
-    SDL_Event event;
-    if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0) {
-        app_press_button(state, APP_BUTTON_QUIT);
+void app_start_view(AppState *state, AppStartView view) {
+    switch (view) {
+        case APP_START_FLAT:
+            app_end_intro(state);
+            break;
+        case APP_START_PROFILES:
+            state->view_mode = APP_VIEW_PROFILES;
+            break;
+        case APP_START_HEIGHTS:
+            state->view_mode = APP_VIEW_HEIGHT_COLOURS;
+            break;
+        case APP_START_INTENSITIES:
+            state->view_mode = APP_VIEW_INTENSITY_COLOURS;
+            break;
+        default:
+            break;
     }
-    const Uint8 *keys = SDL_GetKeyState(nullptr);
+}
+
+int app_keyboard_presses(AppKeyboard *keyboard, int *buttons) {
+    int count = 0;
     for (const PressKey &press : press_keys) {
-        if (keys[press.key] != 0 && previous_keys[press.key] == 0) {
-            app_press_button(state, press.button);
+        if (keyboard->down[press.key] != 0 && keyboard->before[press.key] == 0) {
+            buttons[count++] = press.button;
         }
     }
-    memcpy(previous_keys, keys, SDLK_LAST);
+    memcpy(keyboard->before, keyboard->down, sizeof keyboard->before);
+    return count;
+}
+
+uint32_t app_keyboard_held(const AppKeyboard *keyboard) {
+    uint32_t held = 0;
+    for (const HeldKey &key : held_keys) {
+        if (keyboard->down[key.key] != 0) held |= key.control;
+    }
+    return held;
 }
 
 }  // extern "C"

@@ -2,7 +2,6 @@
 // traffic every frame must do at least once: fill the terrain surface, copy it to the lit surface,
 // write every display byte. Each pass is reported in nanoseconds per surface pixel; the frame as a
 // ratio to that floor, measured in the same run.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,7 +28,8 @@ int start_quietly(AppRun *run, std::vector<std::string> args) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     close(null);
-    const int status = app_start(run, static_cast<int>(args.size()), argv.data());
+    const int status =
+        app_start(run, app_platform_host(), static_cast<int>(args.size()), argv.data());
     fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
@@ -39,8 +39,9 @@ int start_quietly(AppRun *run, std::vector<std::string> args) {
 // The demo on a w x h display, the camera held at the given tilt and sun elevation and the frame
 // clock standing still (--dt=0). The haze then keeps its start value, and as its fade marks the
 // terrain for regeneration even at a dt of 0, every frame regenerates, relights and draws the
-// landscape, as in the demo's first seconds. SDL's dummy display makes the flip free wherever the
-// benchmark runs, so the figures are the demo's own work.
+// landscape, as in the demo's first seconds. The host the demo was built with runs on SDL's dummy
+// display, which makes the flip free wherever the benchmark runs, so the figures are the demo's
+// own work.
 struct Demo {
     AppRun run;
     bool started;
@@ -63,7 +64,7 @@ struct Demo {
     double surface_pixels() const { return double(run.state.lit->w) * run.state.lit->h; }
     size_t surface_bytes() const { return sizeof(Pixel) * size_t(surface_pixels()); }
     size_t display_bytes() const {
-        return size_t(run.state.screen->pitch) * size_t(run.state.screen->h);
+        return size_t(run.state.screen.pitch) * size_t(run.state.screen.h);
     }
 };
 
@@ -82,7 +83,7 @@ void run_frame(Demo &demo, std::vector<double> &ns) {
 void run_floor(Demo &demo, std::vector<char> &terrain, std::vector<char> &lit) {
     std::memset(terrain.data(), 1, demo.surface_bytes());
     std::memcpy(lit.data(), terrain.data(), demo.surface_bytes());
-    std::memset(demo.run.state.screen->pixels, 2, demo.display_bytes());
+    std::memset(demo.run.state.screen.pixels, 2, demo.display_bytes());
     benchmark::ClobberMemory();
 }
 

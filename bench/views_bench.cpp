@@ -2,14 +2,14 @@
 // four flat views against memcpy of the source bytes they read (8 per display pixel), the
 // perspective view against view_flat at the same size. The source is the demo's landscape, one
 // column and one row larger than the display, built by terrain_build with the demo's parameters
-// and lit by slope shading, shadows and haze with the sun at 45 degrees; the display is a 24-bit
-// software surface like the demo's (32-bit where said).
-#include <SDL.h>
+// and lit by slope shading, shadows and haze with the sun at 45 degrees; the display is 3 bytes a
+// pixel like the demo's (4 where said), rows padded to 4 bytes as window libraries lay them out.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "../tests/support/display.h"
 #include "compare.h"
 #include "pixels/surface.h"
 #include "terrain/terrain.h"
@@ -24,8 +24,7 @@ class Scene {
     Scene(int w, int h, int depth = 24)
         : context_(context_create()),
           source_(surface_create(context_, w + 1, h + 1)),
-          display_(
-              SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, depth, 0xff0000, 0x00ff00, 0x0000ff, 0)),
+          display_(w, h, depth / 8, 16, 8, 0),
           copy_(std::size_t(w) * h) {
         context_reseed(context_, 0.5f);
         terrain_build(source_, 60.0f, 220.0f, 0.42f, 64);
@@ -34,7 +33,6 @@ class Scene {
         apply_haze(source_, 45.0f, 140.0f);
     }
     ~Scene() {
-        SDL_FreeSurface(display_);
         surface_release(source_);
         context_release(context_);
     }
@@ -42,15 +40,15 @@ class Scene {
     Scene &operator=(const Scene &) = delete;
 
     Surface *source() const { return source_; }
-    SDL_Surface *display() const { return display_; }
-    double pixels() const { return double(display_->w) * display_->h; }
+    const DisplayBuffer *display() const { return display_.get(); }
+    double pixels() const { return double(display()->w) * display()->h; }
 
     // Copies the display-sized top-left part of the source, row by row.
     void copy_source() {
-        const std::size_t row_bytes = sizeof(Pixel) * display_->w;
-        for (int y = 0; y < display_->h; ++y) {
-            std::memcpy(&copy_[std::size_t(y) * display_->w], surface_pixel(source_, 0, y),
-                        row_bytes);
+        const int w = display()->w;
+        const std::size_t row_bytes = sizeof(Pixel) * w;
+        for (int y = 0; y < display()->h; ++y) {
+            std::memcpy(&copy_[std::size_t(y) * w], surface_pixel(source_, 0, y), row_bytes);
         }
         benchmark::DoNotOptimize(copy_.data());
         benchmark::ClobberMemory();
@@ -59,7 +57,7 @@ class Scene {
    private:
     RenderContext *context_;
     Surface *source_;
-    SDL_Surface *display_;
+    TestDisplay display_;
     std::vector<Pixel> copy_;
 };
 
@@ -80,10 +78,12 @@ void BM_ViewFlat32(benchmark::State &state) {
     flat_view_bench(state, view_flat, 32);
 }
 void BM_ViewProfiles(benchmark::State &state) {
-    flat_view_bench(state, [](const Surface *s, SDL_Surface *d) { view_profiles(s, d, 32); });
+    flat_view_bench(state,
+                    [](const Surface *s, const DisplayBuffer *d) { view_profiles(s, d, 32); });
 }
 void BM_ViewHeightColours(benchmark::State &state) {
-    flat_view_bench(state, [](const Surface *s, SDL_Surface *d) { view_height_colours(s, d, 32); });
+    flat_view_bench(
+        state, [](const Surface *s, const DisplayBuffer *d) { view_height_colours(s, d, 32); });
 }
 void BM_ViewIntensityColours(benchmark::State &state) {
     flat_view_bench(state, view_intensity_colours);

@@ -16,6 +16,9 @@ foreach(header ${KELVARON_PUBLIC_HEADERS})
   install(FILES ${PROJECT_SOURCE_DIR}/engine/${header}
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvaron/${folder})
 endforeach()
+list(TRANSFORM KELVARON_ADAPTER_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/adapters/
+     OUTPUT_VARIABLE adapter_files)
+install(FILES ${adapter_files} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvaron)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvaron)
 install(EXPORT KelvaronTargets NAMESPACE Kelvaron:: DESTINATION ${package_dir})

@@ -3,27 +3,31 @@
  *
  *   kelvaron_headless [FILE]        (default landscape.png)
  *
- * The picture is drawn into an SDL surface made in memory; SDL needs no initialisation for that.
+ * The picture is drawn into plain memory: the engine needs no display library.
  */
-#include <SDL.h>
 #include <kelvaron/kelvaron.h>
 #include <png.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 enum { WIDTH = 640, HEIGHT = 480 };
 
-/* A 24-bit surface whose bytes are red, green, blue in that order on any machine, so that its
- * rows are PNG rows as they are. */
-static SDL_Surface *create_rgb_image(int w, int h) {
-#if SDL_BYTEORDER == SDL_BIG_ENDIAN
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xff0000, 0x00ff00, 0x0000ff, 0);
-#else
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0x0000ff, 0x00ff00, 0xff0000, 0);
-#endif
+/* A picture of 3-byte pixels whose bytes are red, green, blue in that order, so that its rows
+ * are PNG rows as they are: red at shift 0 of a pixel's little-endian value, green at 8, blue at
+ * 16. Its pixels are freed with free(). */
+static DisplayBuffer create_rgb_image(int w, int h) {
+    DisplayBuffer image = {NULL, 0, 0, 0, 3, 0, 8, 16};
+    image.pixels = calloc((size_t)w * h, 3);
+    if (image.pixels) {
+        image.w = w;
+        image.h = h;
+        image.pitch = w * 3;
+    }
+    return image;
 }
 
-static int save_png(SDL_Surface *image, const char *path) {
+static int save_png(const DisplayBuffer *image, const char *path) {
     png_image png;
     int saved;
     memset(&png, 0, sizeof png);
@@ -40,7 +44,7 @@ static int save_png(SDL_Surface *image, const char *path) {
 
 /* The landscape: terrain, 30 solids on it, slopes and shadows for a sun at 60 degrees, a little
  * haze, seen at a tilt of 30 degrees. */
-static void render(Surface *landscape, Pipeline *pipeline, SDL_Surface *image) {
+static void render(Surface *landscape, Pipeline *pipeline, const DisplayBuffer *image) {
     const float sun = 60.0f;
     context_reseed(landscape->context, 0.5f);
     terrain_build(landscape, 60.0f, 220.0f, 0.42f, 64);
@@ -56,7 +60,7 @@ int main(int argc, char **argv) {
     RenderContext *context = NULL;
     Surface *landscape = NULL;
     Pipeline *pipeline = NULL;
-    SDL_Surface *image = NULL;
+    DisplayBuffer image = {NULL, 0, 0, 0, 0, 0, 0, 0};
     int status = 1;
 
     /* The landscape is one pixel larger than the picture each way: the perspective view uses
@@ -65,9 +69,9 @@ int main(int argc, char **argv) {
     if (context) landscape = surface_create(context, WIDTH + 1, HEIGHT + 1);
     if (landscape) pipeline = pipeline_create(context);
     if (pipeline) image = create_rgb_image(WIDTH, HEIGHT);
-    if (image) {
-        render(landscape, pipeline, image);
-        if (save_png(image, path)) {
+    if (image.pixels) {
+        render(landscape, pipeline, &image);
+        if (save_png(&image, path)) {
             printf("%s\n", path);
             status = 0;
         }
@@ -75,7 +79,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "kelvaron_headless: out of memory\n");
     }
 
-    if (image) SDL_FreeSurface(image);
+    free(image.pixels);
     if (pipeline) pipeline_release(pipeline);
     if (landscape) surface_release(landscape);
     if (context) context_release(context);

@@ -1,9 +1,11 @@
-/* A landscape in a window: Up / Down tilt the view, Left / Right move the sun, Escape quits.
+/* A landscape in an SDL 1.2 window: Up / Down tilt the view, Left / Right move the sun, Escape
+ * quits. The views draw into the window through kelvaron/sdl_display.h.
  *
  *   kelvaron_viewer [FRAMES]        (ends after FRAMES frames when given)
  */
 #include <SDL.h>
 #include <kelvaron/kelvaron.h>
+#include <kelvaron/sdl_display.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -14,7 +16,7 @@ static void draw(Surface *terrain, Surface *lit, SDL_Surface *screen, float sun,
     surface_copy(CHAN_ALL, terrain, NULL, lit, 0, 0);
     shade_slopes(lit, sun, 0.3f);
     cast_shadows(lit, sun);
-    view_perspective(lit, screen, tilt);
+    sdl_view_perspective(lit, screen, tilt);
     SDL_Flip(screen);
 }
 

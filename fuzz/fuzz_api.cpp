@@ -3,8 +3,6 @@
 // shapes, scenes, terrain passes and views, with any arguments, any of them null. The calls hold
 // references as the engine hands them out and give each back once; everything else is the
 // input's choice. The sanitizers catch any touch outside a buffer and anything left allocated.
-#include <SDL.h>
-
 #include <array>
 #include <vector>
 
@@ -43,13 +41,11 @@ struct World {
     Pool<RenderContext, 3> contexts;
     Pool<Surface, 6> surfaces;
     Pool<Pipeline, 3> pipelines;
-    SDL_Surface *display = nullptr;
 
     ~World() {
         surfaces.release_all(surface_release);
         pipelines.release_all(pipeline_release);
         contexts.release_all(context_release);
-        SDL_FreeSurface(display);
     }
 };
 
@@ -155,13 +151,10 @@ void light(FuzzedDataProvider &in, Surface *s) {
     }
 }
 
-void view(FuzzedDataProvider &in, World &world, Surface *s) {
-    if (world.display == nullptr) {
-        world.display = SDL_CreateRGBSurface(SDL_SWSURFACE, in.ConsumeIntegralInRange(1, 40),
-                                             in.ConsumeIntegralInRange(1, 30), 24, 0xff0000,
-                                             0xff00, 0xff, 0);
-    }
-    SDL_Surface *d = in.ConsumeIntegralInRange(0, 15) == 0 ? nullptr : world.display;
+// A view into a display described by hand, or none.
+void view(FuzzedDataProvider &in, Surface *s) {
+    const fuzz::HandMadeDisplay display(in);
+    const DisplayBuffer *d = in.ConsumeIntegralInRange(0, 15) == 0 ? nullptr : display.get();
     switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
             view_flat(s, d);
@@ -174,15 +167,13 @@ void view(FuzzedDataProvider &in, World &world, Surface *s) {
             break;
         default: {
             const Pixel pixel = fuzz::any_pixel(in);
-            if (d != nullptr && SDL_LockSurface(d) == 0) {
-                draw_column_span(d, &pixel, fuzz::any_int(in), fuzz::any_int(in),
-                                 fuzz::any_int(in), in.ConsumeIntegralInRange(-1, 4),
-                                 in.ConsumeIntegralInRange(-1, 4), in.ConsumeIntegralInRange(-1, 4));
-                SDL_UnlockSurface(d);
-            }
+            draw_column_span(d, &pixel, fuzz::any_int(in), fuzz::any_int(in), fuzz::any_int(in),
+                             in.ConsumeIntegralInRange(-1, 4), in.ConsumeIntegralInRange(-1, 4),
+                             in.ConsumeIntegralInRange(-1, 4));
             break;
         }
     }
+    FUZZ_CHECK(display.untouched());
 }
 
 void step(FuzzedDataProvider &in, World &w) {
@@ -235,7 +226,7 @@ void step(FuzzedDataProvider &in, World &w) {
             light(in, w.surfaces.pick(in));
             break;
         case 11:
-            view(in, w, w.surfaces.pick(in));
+            view(in, w.surfaces.pick(in));
             break;
         case 12:
             context_reseed(w.contexts.pick(in), fuzz::any_float(in));

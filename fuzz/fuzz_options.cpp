@@ -9,6 +9,7 @@
 #include "app_state.h"
 #include "desktop.h"
 #include "fuzz_support.h"
+#include "host.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         checked = app_check_options(&state);
     }
     FUZZ_CHECK(parsed == 0 || parsed == -1);
-    FUZZ_CHECK((state.video_flags & ~(SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN)) == 0);
+    FUZZ_CHECK((state.video_flags & ~(APP_DISPLAY_HARDWARE | APP_DISPLAY_DOUBLE_BUFFERED |
+                                       APP_DISPLAY_FULL_SCREEN)) == 0);
     if (checked == 0) {
         FUZZ_CHECK(state.width >= APP_MIN_DISPLAY_SIZE && state.width <= APP_MAX_DISPLAY_SIZE);
         FUZZ_CHECK(state.height >= APP_MIN_DISPLAY_SIZE && state.height <= APP_MAX_DISPLAY_SIZE);
@@ -83,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(desktop.frame_limit >= 0);
         FUZZ_CHECK(desktop.fixed_dt_ms >= -1 && desktop.fixed_dt_ms <= APP_MAX_FIXED_DT_MS);
         FUZZ_CHECK(desktop.screenshot == nullptr || desktop.screenshot[0] != '\0');
+        FUZZ_CHECK(desktop.view >= APP_START_PERSPECTIVE && desktop.view < APP_START_VIEW_COUNT);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // What the fuzz targets share: reading engine arguments from the fuzzer's bytes, a failed-check
-// abort the fuzzer reports as a crash, and a Surface framed by sentinel pixels so that a write
-// outside it is caught even where the sanitizers see valid memory. The framing Surface is the
+// abort the fuzzer reports as a crash, a Surface framed by sentinel pixels so that a write
+// outside it is caught even where the sanitizers see valid memory, and displays described by
+// hand. The framing Surface is the
 // tests' own (tests/support), which needs nothing but the engine.
 #ifndef KELVARON_FUZZ_SUPPORT_H
 #define KELVARON_FUZZ_SUPPORT_H
@@ -13,10 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "../tests/support/test_surface.h"
 #include "pipeline/pipeline.h"
 #include "pixels/surface.h"
+#include "views/views.h"
 
 namespace fuzz {
 
@@ -124,6 +128,81 @@ class FramedSurface {
 
     TestSurface frame_;
     Surface *view_ = nullptr;
+};
+
+// A display described by hand from the input, as a user of the views might describe one: any
+// size, 0 to 5 bytes a pixel, channel shifts whole bytes inside the pixel or anything, a pitch
+// that holds a row exactly, with room to spare, bottom row first (negative) or too short, and
+// now and then no pixels. Its memory holds only the bytes the record claims, every row's bytes
+// up to the last row's end, so AddressSanitizer sees a write beyond them. After a view,
+// untouched() tells whether every byte that is no display pixel's colour byte is as it was, and
+// all of them where the views refuse the display.
+class HandMadeDisplay {
+   public:
+    explicit HandMadeDisplay(FuzzedDataProvider &in) {
+        const int w = in.ConsumeIntegralInRange(-1, 40), h = in.ConsumeIntegralInRange(-1, 30);
+        const int bpp = in.ConsumeIntegralInRange(0, 5);
+        const int row = std::max(w, 0) * bpp;
+        int pitch = row;
+        switch (in.ConsumeIntegralInRange(0, 3)) {
+            case 0:
+                break;
+            case 1:
+                pitch = row + in.ConsumeIntegralInRange(1, 9);
+                break;
+            case 2:
+                pitch = -(row + in.ConsumeIntegralInRange(0, 5));
+                break;
+            default:
+                pitch = in.ConsumeIntegralInRange(-1, std::max(row - 1, -1));
+                break;
+        }
+        const int stride = pitch < 0 ? -pitch : pitch;
+        size_ = h > 0 ? static_cast<size_t>(h - 1) * stride + static_cast<size_t>(row) : 0;
+        bytes_.reset(new uint8_t[std::max<size_t>(size_, 1)]);
+        for (size_t k = 0; k < size_; ++k) bytes_[k] = in.ConsumeIntegral<uint8_t>();
+        before_.assign(bytes_.get(), bytes_.get() + size_);
+        uint8_t *row0 = bytes_.get() + (pitch < 0 && h > 0 ? size_t(h - 1) * stride : 0);
+        const bool no_pixels = in.ConsumeIntegralInRange(0, 7) == 0;
+        display_ = {
+            no_pixels ? nullptr : row0, w, h, pitch, bpp, any_shift(in, bpp), any_shift(in, bpp),
+            any_shift(in, bpp)};
+    }
+
+    const DisplayBuffer *get() const { return &display_; }
+
+    bool untouched() const {
+        const bool usable = display_buffer_usable(&display_) != 0;
+        const std::ptrdiff_t row0 = static_cast<uint8_t *>(display_.pixels) - bytes_.get();
+        const int bpp = display_.bytes_per_pixel;
+        for (size_t k = 0; k < size_; ++k) {
+            if (bytes_[k] == before_[k]) continue;
+            if (!usable) return false;
+            // Where the byte lies in its row, counted from row 0 towards the other rows.
+            const std::ptrdiff_t from_row0 = static_cast<std::ptrdiff_t>(k) - row0;
+            const std::ptrdiff_t stride = display_.pitch < 0 ? -display_.pitch : display_.pitch;
+            const std::ptrdiff_t in_row = ((from_row0 % stride) + stride) % stride;
+            const int offset = static_cast<int>(in_row % bpp);
+            const bool colour =
+                in_row < std::ptrdiff_t{display_.w} * bpp &&
+                (offset == display_.red_shift / 8 || offset == display_.green_shift / 8 ||
+                 offset == display_.blue_shift / 8);
+            if (!colour) return false;
+        }
+        return true;
+    }
+
+   private:
+    // A whole byte inside the pixel half the time, anything near that range the other half.
+    static int any_shift(FuzzedDataProvider &in, int bpp) {
+        if (bpp > 0 && in.ConsumeBool()) return 8 * in.ConsumeIntegralInRange(0, bpp - 1);
+        return in.ConsumeIntegralInRange(-9, 41);
+    }
+
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0;
+    std::vector<uint8_t> before_;
+    DisplayBuffer display_;
 };
 
 }  // namespace fuzz

@@ -1,35 +1,14 @@
 // Every view, and the perspective view's span writer, with any display and Surface sizes (the
-// Surface larger or smaller than the display), any display format SDL can make, any view
-// argument and any pixels. Checks that a view writes no pixel outside the Surface it reads and
-// none of the padding at the end of a display row.
-#include <SDL.h>
-
-#include <vector>
-
+// Surface larger or smaller than the display), any display described by hand (any bytes per
+// pixel, channel shifts and pitch, or no pixels), any view argument and any pixels. Checks that a
+// view writes no pixel outside the Surface it reads, nothing into a display the views refuse, and
+// nothing but colour bytes into one they accept.
 #include "fuzz_support.h"
 #include "views/views.h"
 
 namespace {
 
-struct Format {
-    int depth;
-    Uint32 rmask, gmask, bmask, amask;
-};
-
-// The formats the views draw into, and some they refuse: 16-bit, paletted, and 32-bit with
-// channels that are not whole bytes.
-constexpr Format kFormats[] = {
-    {24, 0xff0000, 0x00ff00, 0x0000ff, 0},
-    {24, 0x0000ff, 0x00ff00, 0xff0000, 0},
-    {32, 0xff0000, 0x00ff00, 0x0000ff, 0},
-    {32, 0xff000000, 0x00ff0000, 0x0000ff00, 0},
-    {32, 0x0000ff, 0x00ff00, 0xff0000, 0xff000000},
-    {16, 0xf800, 0x07e0, 0x001f, 0},
-    {8, 0, 0, 0, 0},
-    {32, 0x0ff00000, 0x000ff000, 0x00000ff0, 0},
-};
-
-void draw(FuzzedDataProvider &in, Surface *source, SDL_Surface *display) {
+void draw(FuzzedDataProvider &in, Surface *source, const DisplayBuffer *display) {
     switch (in.ConsumeIntegralInRange(0, 5)) {
         case 0:
             view_flat(source, display);
@@ -51,10 +30,7 @@ void draw(FuzzedDataProvider &in, Surface *source, SDL_Surface *display) {
             const int x = fuzz::any_int(in), top = fuzz::any_int(in), bottom = fuzz::any_int(in);
             const int r = in.ConsumeIntegralInRange(-1, 4), g = in.ConsumeIntegralInRange(-1, 4);
             const int b = in.ConsumeIntegralInRange(-1, 4);
-            if (SDL_LockSurface(display) == 0) {
-                draw_column_span(display, &pixel, x, top, bottom, r, g, b);
-                SDL_UnlockSurface(display);
-            }
+            draw_column_span(display, &pixel, x, top, bottom, r, g, b);
             break;
         }
     }
@@ -64,28 +40,15 @@ void draw(FuzzedDataProvider &in, Surface *source, SDL_Surface *display) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const Format &f = kFormats[in.ConsumeIntegralInRange<size_t>(0, std::size(kFormats) - 1)];
-    const int dw = in.ConsumeIntegralInRange(1, 64), dh = in.ConsumeIntegralInRange(1, 48);
+    const fuzz::HandMadeDisplay display(in);
+    const int dw = std::max(display.get()->w, 1), dh = std::max(display.get()->h, 1);
     // Mostly one larger than the display each way, as the demo's Surfaces are; any size else.
     const bool demo_like = in.ConsumeBool();
     const int sw = demo_like ? dw + 1 : in.ConsumeIntegralInRange(1, 70);
     const int sh = demo_like ? dh + 1 : in.ConsumeIntegralInRange(1, 52);
-
-    SDL_Surface *display =
-        SDL_CreateRGBSurface(SDL_SWSURFACE, dw, dh, f.depth, f.rmask, f.gmask, f.bmask, f.amask);
-    FUZZ_CHECK(display != nullptr);
     fuzz::FramedSurface source(sw, sh);
     fuzz::fill_from(in, source.get());
-
-    const auto *bytes = static_cast<const uint8_t *>(display->pixels);
-    const std::vector<uint8_t> before(bytes, bytes + display->h * display->pitch);
-    draw(in, source.get(), display);
-
-    const int row_bytes = display->w * display->format->BytesPerPixel;
-    for (int y = 0; y < display->h; ++y)
-        for (int k = row_bytes; k < display->pitch; ++k) {
-            FUZZ_CHECK(bytes[y * display->pitch + k] == before[y * display->pitch + k]);
-        }
-    SDL_FreeSurface(display);
+    draw(in, source.get(), display.get());
+    FUZZ_CHECK(display.untouched());
     return 0;
 }

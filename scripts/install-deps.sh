@@ -3,8 +3,8 @@
 # arguments; only what is missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libsdl1.2-dev libpng-dev xvfb xauth
-          clang libclang-rt-14-dev doxygen "$@")
+packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libsdl1.2-dev libsdl2-dev libpng-dev
+          xvfb xauth clang libclang-rt-14-dev doxygen "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The engine as a user gets it. Builds the library alone (no tests, no demo), static and then
 # shared, installs each into a temporary prefix, and checks the installed package: the files it
-# holds, that each public header compiles on its own (C99 and C++), that nothing in it points
-# back into this tree, and for the shared library its SONAME and that it exports exactly the
-# functions the headers declare. Then builds both examples from a copy of examples/ outside the
-# tree against the installed package alone, once with find_package(Kelvaron) and once with
+# holds, that each public header compiles on its own (C99 and C++) with no SDL to be found and the
+# SDL 1.2 adapter header with SDL 1.2, that nothing in it points back into this tree or asks for
+# SDL, and for the shared library its SONAME, that it exports exactly the functions the headers
+# declare and needs no SDL. Then builds both examples from a copy of examples/ outside the tree
+# against the installed package alone, once with find_package(Kelvaron) and once with
 # `pkg-config --cflags --libs kelvaron` and a plain C99 compiler, runs them (the viewer for a few
-# frames on SDL's dummy driver). The headless example is also built in a project that adds this
-# tree with add_subdirectory and links Kelvaron::engine; all five of its pictures must be the
-# same. Last, the two refusals: configuring without SDL 1.2, and installing into a prefix that
-# cannot be written.
+# frames on SDL's dummy driver); and builds and runs the headless example once more where SDL's
+# headers and libraries are hidden from the compiler (a mount namespace of its own). The headless
+# example is also built in a project that adds this tree with add_subdirectory and links
+# Kelvaron::engine; all its pictures must be the same. Last, the refusals: configuring the demo
+# without SDL 1.2 (the library alone needs none), and installing into a prefix that cannot be
+# written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -24,9 +27,12 @@ fail() {
 
 version=$(sed -n 's/^project(kelvaron VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 warnings=(-pedantic -Wall -Wextra -Werror)
-headers="kelvaron.h pixels/surface.h pipeline/pipeline.h shapes/shapes.h terrain/terrain.h
-views/views.h"
 cp -r examples "$work/examples"
+
+# The installed headers, as engine/CMakeLists.txt lists them for the build folder: the engine's
+# own, and the adapters, which include a window library's headers.
+headers() { cat "$1/kelvaron-headers.txt"; }
+adapters() { cat "$1/kelvaron-adapter-headers.txt"; }
 
 # The functions the public headers declare, one a line, sorted: the names of the declarations
 # that start a line (comments and what the headers define inline are indented or excluded).
@@ -36,20 +42,27 @@ declared_names() {
     sed -E 's/^KELVARON_STAGE\(([a-z_0-9]+)\).*/\1/; s/^[^(]*[ *]([a-z_0-9]+)\(.*/\1/' | sort
 }
 
+# Compiles a header on its own as C99 and as C++ with the given further flags.
+compile_alone() {
+  local header=$1 prefix=$2
+  shift 2
+  echo "#include <kelvaron/$header>" >"$work/header.c"
+  cc -std=c99 "${warnings[@]}" -fsyntax-only -I"$prefix/include" "$@" "$work/header.c" ||
+    fail "kelvaron/$header does not compile on its own as C99"
+  c++ -std=c++11 "${warnings[@]}" -fsyntax-only -I"$prefix/include" "$@" -x c++ "$work/header.c" ||
+    fail "kelvaron/$header does not compile on its own as C++"
+}
+
 check_installed_files() {
-  local prefix=$1
+  local build=$1 prefix=$2
   local found
   found=$(cd "$prefix/include" && find . -type f | sed 's|^\./kelvaron/||' | sort)
-  [ "$found" = "$(echo $headers | tr ' ' '\n' | sort)" ] ||
+  [ "$found" = "$( (headers "$build"; adapters "$build") | sort)" ] ||
     fail "installed headers are not the public ones: $(echo $found)"
-  for header in $headers; do
-    echo "#include <kelvaron/$header>" >"$work/header.c"
-    cc -std=c99 "${warnings[@]}" -fsyntax-only -I"$prefix/include" "$work/header.c" ||
-      fail "kelvaron/$header does not compile on its own as C99"
-    c++ -std=c++11 "${warnings[@]}" -fsyntax-only -I"$prefix/include" -x c++ "$work/header.c" ||
-      fail "kelvaron/$header does not compile on its own as C++"
-  done
+  for header in $(headers "$build"); do compile_alone "$header" "$prefix"; done
+  for header in $(adapters "$build"); do compile_alone "$header" "$prefix" $(sdl-config --cflags); done
   if grep -rIl "$top" "$prefix" >&2; then fail "installed files refer to $top"; fi
+  if grep -rIil 'sdl' "$prefix/lib" >&2; then fail "the package asks for SDL"; fi
 }
 
 check_shared_library() {
@@ -63,6 +76,7 @@ check_shared_library() {
   [ -n "$exported" ] && [ "$exported" = "$(declared_names "$prefix/include")" ] ||
     fail "the shared library exports other names than the headers declare: $(
       comm -3 <(echo "$exported") <(declared_names "$prefix/include") | tr -d '\t' | tr '\n' ' ')"
+  if readelf -d "$library" | grep -i 'NEEDED.*sdl'; then fail "the library needs SDL"; fi
 }
 
 # Builds the examples with CMake and with pkg-config, runs them; the pictures go to $work/*.png.
@@ -83,11 +97,47 @@ build_and_run_examples() {
   flags=$(pkg-config --cflags --libs kelvaron)
   cc -std=c99 "${warnings[@]}" "$work/examples/headless.c" -o "$work/headless" \
     $flags $(pkg-config --cflags --libs libpng)
-  cc -std=c99 "${warnings[@]}" "$work/examples/viewer.c" -o "$work/viewer" $flags
+  cc -std=c99 "${warnings[@]}" "$work/examples/viewer.c" -o "$work/viewer" $flags \
+    $(sdl-config --cflags --libs)
   (cd "$work" && ./headless "$kind-pkg-config.png" >/dev/null)
   "$work/viewer" 3
+  headless_without_sdl "$kind" "$flags"
   unset PKG_CONFIG_PATH LD_LIBRARY_PATH
-  echo "$kind: both examples built and ran through find_package and through pkg-config ($flags)"
+  echo "$kind: both examples built and ran through find_package and through pkg-config ($flags);"
+  echo "$kind: the headless example built and ran with SDL's headers and libraries hidden"
+}
+
+# Builds and runs the headless example with the given flags for the engine where SDL is hidden:
+# in a mount namespace of its own, SDL's header folders are empty and its libraries are files
+# the linker cannot read. Checks first that SDL is indeed out of reach there.
+headless_without_sdl() {
+  local kind=$1 flags=$2
+  local unshare=(unshare --mount --propagation private)
+  [ "$(id -u)" -eq 0 ] || unshare+=(--map-root-user)
+  echo "not a library" >"$work/not-a-library"
+  cat >"$work/without-sdl.sh" <<EOF
+set -euo pipefail
+for folder in /usr/include/SDL /usr/include/SDL2 /usr/include/*/SDL2; do
+  if [ -d "\$folder" ]; then mount -t tmpfs none "\$folder"; fi
+done
+for library in /usr/lib/*/libSDL* /usr/lib/libSDL*; do
+  if [ -e "\$library" ]; then mount --bind "$work/not-a-library" "\$library"; fi
+done
+if echo '#include <SDL/SDL.h>' | cc -E - >/dev/null 2>&1 ||
+   echo 'int main(void) { return 0; }' | cc -x c - -lSDL -o "$work/sdl-probe" 2>/dev/null; then
+  echo "SDL is still in reach" >&2
+  exit 1
+fi
+cd "$work"
+cc -std=c99 ${warnings[*]} examples/headless.c -o headless-no-sdl $flags \
+  \$(pkg-config --cflags --libs libpng)
+./headless-no-sdl "$kind-without-sdl.png" >/dev/null
+EOF
+  "${unshare[@]}" bash "$work/without-sdl.sh" ||
+    fail "the headless example did not build and run without SDL"
+  if readelf -d "$work/headless-no-sdl" | grep -i 'NEEDED.*sdl'; then
+    fail "the headless example needs SDL"
+  fi
 }
 
 for kind in static shared; do
@@ -100,7 +150,7 @@ for kind in static shared; do
     -DKELVARON_DEMO=OFF -DKELVARON_WERROR=ON -DBUILD_SHARED_LIBS=$shared >/dev/null
   cmake --install "$build" --prefix "$prefix" >/dev/null
   (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
-  check_installed_files "$prefix"
+  check_installed_files "$build" "$prefix"
   [ "$kind" = shared ] && check_shared_library "$prefix"
   build_and_run_examples "$kind" "$prefix"
 done
@@ -124,19 +174,23 @@ for picture in "$work"/*.png; do
   head -c 8 "$picture" | cmp -s - <(printf '\x89PNG\r\n\x1a\n') || fail "$picture is not a PNG"
   cmp "$work/static-cmake.png" "$picture" || fail "$picture differs from static-cmake.png"
 done
-echo "The five pictures are the same PNG."
+echo "The $(ls "$work"/*.png | wc -l) pictures are the same PNG."
 
 echo "== refusals"
+cmake -S . -B "$work/library-no-sdl" -DCMAKE_DISABLE_FIND_PACKAGE_SDL=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DBUILD_TESTING=OFF -DKELVARON_DEMO=OFF >/dev/null 2>&1 ||
+  fail "configuring the library alone needed SDL"
 if output=$(cmake -S . -B "$work/no-sdl" -DCMAKE_DISABLE_FIND_PACKAGE_SDL=ON -DBUILD_TESTING=OFF \
-    -DKELVARON_DEMO=OFF 2>&1); then
-  fail "configuring without SDL 1.2 succeeded"
+    2>&1); then
+  fail "configuring the demo without SDL 1.2 succeeded"
 fi
 grep -q 'SDL 1.2 was not found: install libsdl1.2-dev' <<<"$output" ||
-  fail "configuring without SDL 1.2 said: $output"
+  fail "configuring the demo without SDL 1.2 said: $output"
 touch "$work/file"
 if output=$(cmake --install build/package-static --prefix "$work/file/prefix" 2>&1); then
   fail "installing under a file succeeded"
 fi
 grep -q "Cannot write to $work/file/prefix/include" <<<"$output" ||
   fail "installing into a prefix that cannot be written said: $output"
-echo "Without SDL 1.2 and without a writable prefix: one message each."
+echo "The library alone configures without SDL; the demo without SDL 1.2 and an install without"
+echo "a writable prefix are refused with one message each."

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite optimised (benchmarks built too), with the portable paths
+# Builds and runs the whole test suite optimised (benchmarks built too; and the demo on its SDL 2
+# host, whose process tests run too), with the portable paths
 # only (no x86-64 fast path compiled in), and under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every build with warnings as errors; then installs the engine as a
 # user would and builds and runs the examples against it (scripts/package-test.sh), renders the
@@ -27,6 +28,12 @@ sanitizer_options=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 stage "optimised build"
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DKELVARON_BENCH=ON -DKELVARON_WERROR=ON
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+# The SDL 2 host: only the demo and its tests are built, and only the tests that run the demo as
+# a process differ from the build above (the others drive it on a test host of their own).
+cmake -S . -B build/sdl2 -DCMAKE_BUILD_TYPE=Release -DKELVARON_HOST=sdl2 -DKELVARON_WERROR=ON \
+  >/dev/null
+cmake --build build/sdl2 -j "$jobs" --target kelvaron test_app
+ctest --test-dir build/sdl2 --output-on-failure -j "$jobs" -R '^Demo(Process|Leaks)\.'
 
 stage "portable paths only"
 bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=Release -DKELVARON_PLAIN_ONLY=ON -DKELVARON_BENCH=OFF \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The demo as a web page, built with Debian's Emscripten (installed if missing) into build/web:
-# index.html, kelvaron.js and kelvaron.wasm, to be served over HTTP.
+# index.html, query.js, kelvaron.js and kelvaron.wasm, to be served over HTTP.
 #   bash scripts/web.sh               build the page
 #   bash scripts/web.sh serve [PORT]  build it, then serve build/web on 127.0.0.1 (default port
 #                                     8080) until Ctrl-C; prints the address to open
@@ -20,7 +20,8 @@ emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release -DKELVARON_WERR
 cmake --build build/web-build -j "$(nproc)"
 rm -rf build/web
 mkdir -p build/web
-cp web/index.html build/web-build/web/kelvaron.js build/web-build/web/kelvaron.wasm build/web/
+cp web/index.html web/query.js build/web-build/web/kelvaron.js build/web-build/web/kelvaron.wasm \
+  build/web/
 echo "The page: $PWD/build/web (bash scripts/web.sh serve serves it)"
 
 if [ "$what" = serve ]; then

@@ -1,12 +1,14 @@
 // Runs the built page in headless Chromium, served from 127.0.0.1 by a server of its own, and
 // checks it against the native demo:
 //   node web/check.mjs DIR (picture QUERY EXPECTED.png | refusal QUERY EXPECTED.txt |
-//                           quit QUERY Escape|button) ...
+//                           quit QUERY Escape|button | hold QUERY KEY) ...
 // picture: the page with QUERY (frames given) must end with the title "done" and a canvas equal
 // to the PNG (8-bit RGB, as the native --screenshot writes it) pixel for pixel; its average
 // frame rate is printed. refusal: the page must not start the demo and must show exactly the
 // lines of the text file (what the native demo printed for the same options). quit: the running
 // demo must end by the Escape key or the on-screen quit button and show its average frame rate.
+// hold: with the intro ended (the flat view), touching and holding the press-and-hold button of
+// KEY (Tilt down: ArrowDown) must tilt the view into perspective, whose bottom row is black.
 // Exits 1 when a check fails. CHROMIUM names the browser (default: chromium).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -235,12 +237,47 @@ async function checkQuit(tab, query, how) {
   return null;
 }
 
-const checks = { picture: checkPicture, refusal: checkRefusal, quit: checkQuit };
+// Whether the canvas's bottom row is all black, as the perspective view draws it: the landscape's
+// front face. The flat view shows the lit ground there.
+const bottomRowBlack = `(() => {
+  const canvas = document.getElementById('canvas');
+  const row = canvas.getContext('2d').getImageData(0, canvas.height - 1, canvas.width, 1).data;
+  for (let at = 0; at < row.length; at += 4) {
+    if (row[at] !== 0 || row[at + 1] !== 0 || row[at + 2] !== 0) return 'lit';
+  }
+  return 'black';
+})()`;
+
+// A touch on the press-and-hold button for key, held for ms milliseconds.
+async function touchAndHold(tab, key, ms) {
+  const centre = await tab.evaluate(`(() => {
+    const box = document.querySelector('#holds [data-key="${key}"]').getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  })()`);
+  await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  await tab.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [centre] });
+  await sleep(ms);
+  await tab.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The intro ended by its on-screen button shows the flat view; a held Tilt down button then
+// lowers the tilt below 90 degrees for as long as it is held, into the perspective view.
+async function checkHold(tab, query, key) {
+  await waitFor(tab, framesShown, ['running']);
+  await tab.evaluate(`document.querySelector('#buttons [data-button="11"]').click()`);
+  if ((await waitFor(tab, bottomRowBlack, ['lit'])) !== 'lit') return 'no flat view';
+  await touchAndHold(tab, key, 500);
+  await waitFor(tab, bottomRowBlack, ['black']);
+  console.log(`${query}: holding the ${key} button tilted the view into perspective`);
+  return null;
+}
+
+const checks = { picture: checkPicture, refusal: checkRefusal, quit: checkQuit, hold: checkHold };
 const [dir, ...cases] = process.argv.slice(2);
 if (!dir || cases.length === 0 || cases.length % 3 !== 0 ||
     cases.some((kind, k) => k % 3 === 0 && !Object.hasOwn(checks, kind))) {
   console.error('usage: node web/check.mjs DIR (picture QUERY EXPECTED.png | ' +
-                'refusal QUERY EXPECTED.txt | quit QUERY Escape|button)...');
+                'refusal QUERY EXPECTED.txt | quit QUERY Escape|button | hold QUERY KEY)...');
   process.exit(2);
 }
 const { server, address } = await serve(dir);

@@ -1,6 +1,5 @@
 // What the WebAssembly toolchain (Emscripten 3.1.6) lacks and the engine and the demo use:
-// C++20's std::bit_cast in its libc++, and SDL 1.2's SDL_GetKeyState in its SDL headers (its
-// JavaScript has the function). Included ahead of every source of the web build.
+// C++20's std::bit_cast in its libc++. Included ahead of every source of the web build.
 #ifndef KELVARON_WEB_COMPAT_H
 #define KELVARON_WEB_COMPAT_H
 
@@ -16,13 +15,6 @@ constexpr To bit_cast(const From &from) noexcept {
 }
 }  // namespace std
 #endif
-extern "C" {
-#endif
-
-unsigned char *SDL_GetKeyState(int *numkeys);
-
-#ifdef __cplusplus
-}
 #endif
 
 #endif

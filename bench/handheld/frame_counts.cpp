@@ -13,7 +13,7 @@ extern "C" [[gnu::noinline]] void kelvaron_count_mark(void) {
 
 int main(int argc, char **argv) {
     AppRun run;
-    if (app_start(&run, argc, argv) != APP_STARTED) return 1;
+    if (app_start(&run, app_platform_host(), argc, argv) != APP_STARTED) return 1;
     while (run.state.running) {
         for (int k = 0; k < app_frame_pass_count; ++k) {
             kelvaron_count_mark();

@@ -1,9 +1,7 @@
-// How the views reach the bytes of an SDL display surface: its layout read once per call, the
-// lock held for the length of one drawing, and the three channel bytes of one display pixel.
+// How the views reach the bytes of a display: its record checked and its layout read once per
+// call, in this one place, and the three channel bytes of one display pixel.
 #ifndef KELVARON_VIEWS_DISPLAY_H
 #define KELVARON_VIEWS_DISPLAY_H
-
-#include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,12 +30,14 @@ struct DisplayLayout {
     int bytes_per_pixel;  // 3 or 4
     ChannelOffsets offsets;
     int w, h;
+    uint8_t *pixels;       // display row 0
+    std::ptrdiff_t pitch;  // bytes from one row to the next, negative where rows go up
 };
 
 // The byte offset of a channel at the given bit shift, or nothing when the channel is not a whole
 // byte inside the pixel.
-inline std::optional<int> channel_byte(Uint8 shift, int bytes_per_pixel) {
-    if (shift % 8 != 0 || shift / 8 >= bytes_per_pixel) return std::nullopt;
+inline std::optional<int> channel_byte(int shift, int bytes_per_pixel) {
+    if (shift < 0 || shift % 8 != 0 || shift / 8 >= bytes_per_pixel) return std::nullopt;
     return shift / 8;
 }
 
@@ -45,39 +45,34 @@ inline std::optional<int> channel_byte(Uint8 shift, int bytes_per_pixel) {
 // fit a signed 32-bit value.
 constexpr int max_display_rows = (INT32_MAX >> 8) - 1;
 
-// The display's layout, or nothing when the views cannot draw into it: pixels of fewer than 3 or
-// more than 4 bytes, a channel that is not a whole byte of the pixel, or an empty or too tall
-// area.
-inline std::optional<DisplayLayout> read_layout(const SDL_Surface *display) {
-    const SDL_PixelFormat *format = display->format;
-    if (format == nullptr) return std::nullopt;
-    const int bpp = format->BytesPerPixel;
-    if (bpp < 3 || bpp > 4) return std::nullopt;
-    const auto red = channel_byte(format->Rshift, bpp);
-    const auto green = channel_byte(format->Gshift, bpp);
-    const auto blue = channel_byte(format->Bshift, bpp);
-    if (!red || !green || !blue) return std::nullopt;
-    if (display->w <= 0 || display->h <= 0 || display->h > max_display_rows) return std::nullopt;
-    return DisplayLayout{bpp, {*red, *green, *blue}, display->w, display->h};
+// Whether rows of w pixels of bpp bytes, pitch bytes apart, fit between each other, and h of them
+// in the address space, so that every byte a view reaches has an address.
+inline bool rows_fit(int w, int h, int bpp, int pitch) {
+    const int64_t row_bytes = int64_t{w} * bpp;
+    const int64_t stride = pitch < 0 ? -int64_t{pitch} : int64_t{pitch};
+    if (stride < row_bytes) return false;
+    return stride <= static_cast<int64_t>(PTRDIFF_MAX) / h;
 }
 
-// Holds the display locked while in scope; the pixels address is valid only while it is held.
-class DisplayLock {
-   public:
-    explicit DisplayLock(SDL_Surface *display)
-        : display_(display), locked_(SDL_LockSurface(display) >= 0) {}
-    ~DisplayLock() {
-        if (locked_) SDL_UnlockSurface(display_);
-    }
-    DisplayLock(const DisplayLock &) = delete;
-    DisplayLock &operator=(const DisplayLock &) = delete;
-
-    bool locked() const { return locked_; }
-
-   private:
-    SDL_Surface *display_;
-    bool locked_;
-};
+// The display's layout, or nothing when the views cannot draw into it: no pixels, pixels of
+// fewer than 3 or more than 4 bytes, a channel that is not a whole byte of the pixel, an empty or
+// too tall area, or a pitch too short to hold a row. A negative pitch is a display whose rows go
+// up in memory from row 0, as in pictures stored bottom row first; the views step by it all the
+// same.
+inline std::optional<DisplayLayout> read_layout(const DisplayBuffer *display) {
+    if (display == nullptr || display->pixels == nullptr) return std::nullopt;
+    const int bpp = display->bytes_per_pixel;
+    if (bpp < 3 || bpp > 4) return std::nullopt;
+    const auto red = channel_byte(display->red_shift, bpp);
+    const auto green = channel_byte(display->green_shift, bpp);
+    const auto blue = channel_byte(display->blue_shift, bpp);
+    if (!red || !green || !blue) return std::nullopt;
+    const int w = display->w, h = display->h;
+    if (w <= 0 || h <= 0 || h > max_display_rows) return std::nullopt;
+    if (!rows_fit(w, h, bpp, display->pitch)) return std::nullopt;
+    return DisplayLayout{
+        bpp, {*red, *green, *blue}, w, h, static_cast<uint8_t *>(display->pixels), display->pitch};
+}
 
 // One display pixel's three colour bytes.
 using Rgb = Channels<uint8_t>;
@@ -113,18 +108,17 @@ struct Canvas {
 };
 
 template <int Bpp>
-Canvas<Bpp> canvas_of(SDL_Surface *display, const DisplayLayout &layout) {
-    return {static_cast<uint8_t *>(display->pixels), display->pitch, layout.offsets, layout.w,
-            layout.h};
+Canvas<Bpp> canvas_of(const DisplayLayout &layout) {
+    return {layout.pixels, layout.pitch, layout.offsets, layout.w, layout.h};
 }
 
 // Runs draw with the Canvas type that matches the display's bytes per pixel.
 template <class Draw>
-void with_canvas(SDL_Surface *display, const DisplayLayout &layout, Draw &&draw) {
+void with_canvas(const DisplayLayout &layout, Draw &&draw) {
     if (layout.bytes_per_pixel == 3) {
-        draw(canvas_of<3>(display, layout));
+        draw(canvas_of<3>(layout));
     } else {
-        draw(canvas_of<4>(display, layout));
+        draw(canvas_of<4>(layout));
     }
 }
 

@@ -135,16 +135,13 @@ void draw_rows(const Surface *source, const Canvas<Bpp> canvas, int cols, int ro
 // Draws the part of the display that the Surface covers (all of it when the Surface is at least
 // as large), or nothing when the display cannot be drawn into.
 template <class Plan>
-void draw_view(const Surface *source, SDL_Surface *display, const Plan &plan) {
-    if (source == nullptr || display == nullptr) return;
+void draw_view(const Surface *source, const DisplayBuffer *display, const Plan &plan) {
+    if (source == nullptr) return;
     const auto layout = read_layout(display);
     if (!layout) return;
     const int cols = std::min(layout->w, source->w);
     const int rows = std::min(layout->h, source->h);
-    const DisplayLock lock(display);
-    if (!lock.locked()) return;
-    with_canvas(display, *layout,
-                [&](const auto &canvas) { draw_rows(source, canvas, cols, rows, plan); });
+    with_canvas(*layout, [&](const auto &canvas) { draw_rows(source, canvas, cols, rows, plan); });
 }
 
 }  // namespace
@@ -152,18 +149,18 @@ void draw_view(const Surface *source, SDL_Surface *display, const Plan &plan) {
 
 using namespace kelvaron::views;
 
-extern "C" void view_flat(const Surface *source, SDL_Surface *display) {
+extern "C" void view_flat(const Surface *source, const DisplayBuffer *display) {
     draw_view(source, display, SameRow<LitColour>{});
 }
 
-extern "C" void view_profiles(const Surface *source, SDL_Surface *display, int n) {
+extern "C" void view_profiles(const Surface *source, const DisplayBuffer *display, int n) {
     draw_view(source, display, ProfileBands{std::max(n, 1)});
 }
 
-extern "C" void view_height_colours(const Surface *source, SDL_Surface *display, int scale) {
+extern "C" void view_height_colours(const Surface *source, const DisplayBuffer *display, int scale) {
     draw_view(source, display, SameRow<HeightRamp>{{scale}});
 }
 
-extern "C" void view_intensity_colours(const Surface *source, SDL_Surface *display) {
+extern "C" void view_intensity_colours(const Surface *source, const DisplayBuffer *display) {
     draw_view(source, display, SameRow<IntensityRamp>{});
 }

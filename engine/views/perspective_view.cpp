@@ -179,21 +179,18 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
 using namespace kelvaron;
 using namespace kelvaron::views;
 
-extern "C" void view_perspective(Surface *source, SDL_Surface *display, float tilt) {
+extern "C" void view_perspective(Surface *source, const DisplayBuffer *display, float tilt) {
     const float theta = tilt_radians(tilt);
-    if (source == nullptr || display == nullptr) return;
+    if (source == nullptr) return;
     const auto layout = read_layout(display);
     if (!layout || source->w < layout->w || source->h < layout->h) return;
-    const DisplayLock lock(display);
-    if (!lock.locked()) return;
-    with_canvas(display, *layout,
-                [&](const auto &canvas) { draw_landscape(source, canvas, theta); });
+    with_canvas(*layout, [&](const auto &canvas) { draw_landscape(source, canvas, theta); });
 }
 
-// Draws one span into a locked display; the parts of it outside the display are dropped.
-extern "C" void draw_column_span(SDL_Surface *display, const Pixel *pixel, int x, int top,
+// Draws one span; the parts of it outside the display are dropped.
+extern "C" void draw_column_span(const DisplayBuffer *display, const Pixel *pixel, int x, int top,
                                  int bottom, int red_offset, int green_offset, int blue_offset) {
-    if (display == nullptr || pixel == nullptr) return;
+    if (pixel == nullptr) return;
     auto layout = read_layout(display);
     if (!layout || x < 0 || x >= layout->w || bottom < 0) return;
     const int bpp = layout->bytes_per_pixel;
@@ -204,7 +201,7 @@ extern "C" void draw_column_span(SDL_Surface *display, const Pixel *pixel, int x
     // one reaching above it starts at row 0; one whose top lies below its bottom fills nothing.
     const int32_t clipped_bottom = std::min(bottom, layout->h * 256);
     const int32_t clipped_top = std::clamp(top, 0, clipped_bottom);
-    with_canvas(display, *layout, [&](const auto &canvas) {
+    with_canvas(*layout, [&](const auto &canvas) {
         draw_span(canvas, *pixel, x, clipped_top, clipped_bottom);
     });
 }

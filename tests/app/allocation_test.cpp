@@ -4,15 +4,15 @@
 #include <set>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "demo.h"
 #include "support/failing_alloc.h"
-#include "sdl_input.h"
+#include "test_host.h"
 
 namespace {
 
-using DemoAllocation = SdlInput;
-
-TEST_F(DemoAllocation, EachObjectThatCannotBeAllocatedIsNamedAndTheOthersReleased) {
+TEST(DemoAllocation, EachObjectThatCannotBeAllocatedIsNamedAndTheOthersReleased) {
     std::string program = "kelvaron", width = "-w200";
     char *argv[] = {program.data(), width.data(), nullptr};
     const std::string start = "kelvaron: cannot allocate the ";
@@ -22,10 +22,11 @@ TEST_F(DemoAllocation, EachObjectThatCannotBeAllocatedIsNamedAndTheOthersRelease
     for (int allowed = 0;; allowed++) {
         ASSERT_LT(allowed, 100) << "start-up never succeeded";
         AppRun run;
+        TestHost host;
         failing_alloc::fail_after(allowed);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = app_start(&run, 2, argv);
+        const int status = app_start(&run, &host, 2, argv);
         failing_alloc::reset();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Requested width 200.\n");
         const std::string error = testing::internal::GetCapturedStderr();

@@ -1,9 +1,12 @@
-// Joystick buttons, held keys and the intro camera.
+// Joystick buttons, held controls, the desktop's keys and the intro camera.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <vector>
 
 #include "app_state.h"
-#include "sdl_input.h"
+#include "desktop.h"
+#include "test_host.h"
 
 namespace {
 
@@ -89,36 +92,45 @@ TEST(Buttons, AnyPressEndsTheIntroBeforeItsOwnAction) {
     }
 }
 
-class ReadInput : public SdlInput {};
-
-TEST_F(ReadInput, ActsOnEveryJoystickPressAndIgnoresOtherEvents) {
+TEST(ReadInput, ActsOnEveryEventInOrderAndTheCloseRequestQuits) {
     AppState state = after_intro();
-    for (int k = 0; k < 3; k++) push_joystick_button(10);
-    push_joystick_button(9, SDL_JOYBUTTONUP);
-    push_event(SDL_QUIT);
-    push_event(SDL_KEYDOWN);
-    app_read_input(&state, 0.0f);
+    TestHost host;
+    for (int k = 0; k < 3; k++) host.press(10);
+    app_read_input(&state, &host, 0.0f);
     EXPECT_EQ(state.view_mode, 3);
     EXPECT_EQ(state.running, 1);
-    SDL_Event left;
-    EXPECT_EQ(SDL_PollEvent(&left), 0) << "the queue is drained";
+    EXPECT_TRUE(host.events.empty()) << "every event is taken";
+
+    host.press(16);
+    host.close_window();
+    host.press(16);
+    app_read_input(&state, &host, 0.0f);
+    EXPECT_EQ(state.view_scale, 128) << "the presses after the close request still act";
+    EXPECT_EQ(state.running, 0);
 }
 
-TEST_F(ReadInput, AJoystickPressEndsTheIntro) {
-    AppState state = after_intro();
-    app_start_intro(&state);
-    push_joystick_button(13);
-    app_read_input(&state, 0.0f);
-    EXPECT_EQ(state.intro, 0);
-    EXPECT_EQ(state.tilt, 90.0f);
-    EXPECT_EQ(state.sun_elevation, 45.0f);
+TEST(ReadInput, APressOrTheCloseRequestEndsTheIntro) {
+    for (const bool close : {false, true}) {
+        AppState state = after_intro();
+        app_start_intro(&state);
+        TestHost host;
+        if (close) {
+            host.close_window();
+        } else {
+            host.press(13);
+        }
+        app_read_input(&state, &host, 0.0f);
+        EXPECT_EQ(state.intro, 0);
+        EXPECT_EQ(state.tilt, 90.0f);
+        EXPECT_EQ(state.sun_elevation, 45.0f);
+    }
 }
 
-// --- Held keys ---
+// --- Held controls ---
 
 struct HeldCase {
     const char *name;
-    std::vector<SDLKey> keys;
+    uint32_t held;
     float AppState::*field;
     float start;
     float dt;
@@ -127,93 +139,126 @@ struct HeldCase {
 };
 
 const HeldCase held_cases[] = {
-    HeldCase{"PlusWinsOverMinus",
-             {SDLK_PLUS, SDLK_MINUS},
-             &AppState::terrain_roughness,
-             0.5f,
-             1.0f,
-             0.75f,
-             0},
-    HeldCase{"KeypadMinus", {SDLK_KP_MINUS}, &AppState::terrain_roughness, 0.5f, 0.5f, 0.375f, 0},
-    HeldCase{"RoughnessUpToTwo", {SDLK_KP_PLUS}, &AppState::terrain_roughness, 1.9f, 1.0f, 2.0f, 0},
-    HeldCase{
-        "RoughnessDownToZero", {SDLK_MINUS}, &AppState::terrain_roughness, 0.1f, 1.0f, 0.0f, 0},
-    HeldCase{"PageDownWinsOverPageUp",
-             {SDLK_PAGEUP, SDLK_PAGEDOWN},
-             &AppState::terrain_amplitude,
-             220.0f,
-             0.5f,
-             204.0f,
-             0},
-    HeldCase{"AmplitudeStaysAt256",
-             {SDLK_PAGEUP},
-             &AppState::terrain_amplitude,
-             256.0f,
-             0.5f,
-             256.0f,
-             0},
-    HeldCase{
-        "EndWinsOverHome", {SDLK_HOME, SDLK_END}, &AppState::terrain_base, 60.0f, 1.0f, 28.0f, 0},
-    HeldCase{"BaseDownToZero", {SDLK_END}, &AppState::terrain_base, 10.0f, 1.0f, 0.0f, 0},
-    HeldCase{"BaseUpTo256", {SDLK_HOME}, &AppState::terrain_base, 250.0f, 1.0f, 256.0f, 0},
-    HeldCase{"HazeFadesWithoutKeys", {}, &AppState::haze, 140.0f, 0.5f, 124.0f, 0},
-    HeldCase{"HazeStopsAtZero", {}, &AppState::haze, 10.0f, 1.0f, 0.0f, 0},
-    HeldCase{"UpWinsOverDown", {SDLK_DOWN, SDLK_UP}, &AppState::tilt, 15.0f, 1.0f, 30.0f, 0},
-    HeldCase{"TiltStaysAtExactly90", {SDLK_UP}, &AppState::tilt, 90.0f, 0.25f, 90.0f, 0},
-    HeldCase{"TiltDownToZero", {SDLK_DOWN}, &AppState::tilt, 5.0f, 1.0f, 0.0f, 0},
+    HeldCase{"RoughnessUpWinsOverDown", APP_HOLD_ROUGHNESS_UP | APP_HOLD_ROUGHNESS_DOWN,
+             &AppState::terrain_roughness, 0.5f, 1.0f, 0.75f, 0},
+    HeldCase{"RoughnessDown", APP_HOLD_ROUGHNESS_DOWN, &AppState::terrain_roughness, 0.5f, 0.5f,
+             0.375f, 0},
+    HeldCase{"RoughnessUpToTwo", APP_HOLD_ROUGHNESS_UP, &AppState::terrain_roughness, 1.9f, 1.0f,
+             2.0f, 0},
+    HeldCase{"RoughnessDownToZero", APP_HOLD_ROUGHNESS_DOWN, &AppState::terrain_roughness, 0.1f,
+             1.0f, 0.0f, 0},
+    HeldCase{"AmplitudeDownWinsOverUp", APP_HOLD_AMPLITUDE_UP | APP_HOLD_AMPLITUDE_DOWN,
+             &AppState::terrain_amplitude, 220.0f, 0.5f, 204.0f, 0},
+    HeldCase{"AmplitudeStaysAt256", APP_HOLD_AMPLITUDE_UP, &AppState::terrain_amplitude, 256.0f,
+             0.5f, 256.0f, 0},
+    HeldCase{"BaseDownWinsOverUp", APP_HOLD_BASE_UP | APP_HOLD_BASE_DOWN, &AppState::terrain_base,
+             60.0f, 1.0f, 28.0f, 0},
+    HeldCase{"BaseDownToZero", APP_HOLD_BASE_DOWN, &AppState::terrain_base, 10.0f, 1.0f, 0.0f, 0},
+    HeldCase{"BaseUpTo256", APP_HOLD_BASE_UP, &AppState::terrain_base, 250.0f, 1.0f, 256.0f, 0},
+    HeldCase{"HazeFadesWithoutControls", 0, &AppState::haze, 140.0f, 0.5f, 124.0f, 0},
+    HeldCase{"HazeStopsAtZero", 0, &AppState::haze, 10.0f, 1.0f, 0.0f, 0},
+    HeldCase{"TiltUpWinsOverDown", APP_HOLD_TILT_DOWN | APP_HOLD_TILT_UP, &AppState::tilt, 15.0f,
+             1.0f, 30.0f, 0},
+    HeldCase{"TiltStaysAtExactly90", APP_HOLD_TILT_UP, &AppState::tilt, 90.0f, 0.25f, 90.0f, 0},
+    HeldCase{"TiltDownToZero", APP_HOLD_TILT_DOWN, &AppState::tilt, 5.0f, 1.0f, 0.0f, 0},
     // The product dt x 15 is rounded to single precision before it is added.
-    HeldCase{"TiltSinglePrecisionSteps", {SDLK_UP}, &AppState::tilt, 0.3f, 0.017f, 0.555000067f, 0},
-    HeldCase{"LeftWinsOverRight",
-             {SDLK_RIGHT, SDLK_LEFT},
-             &AppState::sun_elevation,
-             45.0f,
-             1.0f,
-             30.0f,
-             1},
-    HeldCase{"SunStaysAt90", {SDLK_RIGHT}, &AppState::sun_elevation, 90.0f, 0.5f, 90.0f, 1},
-    HeldCase{
-        "SunKeyFlagsEvenWithDtZero", {SDLK_LEFT}, &AppState::sun_elevation, 30.0f, 0.0f, 30.0f, 1},
-    HeldCase{"NoKeyNoSunChange", {}, &AppState::sun_elevation, 30.0f, 1.0f, 30.0f, 0}};
+    HeldCase{"TiltSinglePrecisionSteps", APP_HOLD_TILT_UP, &AppState::tilt, 0.3f, 0.017f,
+             0.555000067f, 0},
+    HeldCase{"SunDownWinsOverUp", APP_HOLD_SUN_UP | APP_HOLD_SUN_DOWN, &AppState::sun_elevation,
+             45.0f, 1.0f, 30.0f, 1},
+    HeldCase{"SunStaysAt90", APP_HOLD_SUN_UP, &AppState::sun_elevation, 90.0f, 0.5f, 90.0f, 1},
+    HeldCase{"SunFlagsEvenWithDtZero", APP_HOLD_SUN_DOWN, &AppState::sun_elevation, 30.0f, 0.0f,
+             30.0f, 1},
+    HeldCase{"NothingHeldNoSunChange", 0, &AppState::sun_elevation, 30.0f, 1.0f, 30.0f, 0}};
 
-TEST_F(ReadInput, HeldKeysChangeTheirFieldAtTheirRateWithinTheirLimit) {
+TEST(ReadInput, HeldControlsChangeTheirFieldAtTheirRateWithinTheirLimit) {
     for (const HeldCase &c : held_cases) {
         SCOPED_TRACE(c.name);
-        release_keys();
         AppState state = after_intro();
         state.haze = 0.0f;
         state.terrain_dirty = 0;
         state.relight = 0;
         state.*c.field = c.start;
-        for (SDLKey key : c.keys) hold({key});
-        app_read_input(&state, c.dt);
+        TestHost host;
+        host.hold(c.held);
+        app_read_input(&state, &host, c.dt);
         EXPECT_EQ(state.*c.field, c.expected);
         EXPECT_EQ(state.terrain_dirty, 1);
         EXPECT_EQ(state.relight, c.relight);
     }
 }
 
-TEST_F(ReadInput, HeldKeysLeaveTheOtherFieldsAlone) {
+TEST(ReadInput, HeldControlsLeaveTheOtherFieldsAlone) {
     AppState state = after_intro();
     AppState expected;
     memcpy(&expected, &state, sizeof state);
     state.terrain_dirty = 0;
-    hold({SDLK_UP});
-    app_read_input(&state, 0.5f);
+    TestHost host;
+    host.hold(APP_HOLD_TILT_UP);
+    app_read_input(&state, &host, 0.5f);
     expected.tilt = 7.5f;
     expected.haze = 124.0f;
     expected.terrain_dirty = 1;
     EXPECT_EQ(memcmp(&expected, &state, sizeof state), 0);
 }
 
-TEST_F(ReadInput, HazeFadesToZeroAfter4375MillisecondsOfFrames) {
+TEST(ReadInput, HazeFadesToZeroAfter4375MillisecondsOfFrames) {
     AppState state = after_intro();
+    TestHost host;
     for (int frame = 0; frame < 4375; frame++) {
         ASSERT_GT(state.haze, 0.0f) << frame;
-        app_read_input(&state, 0.001f);
+        app_read_input(&state, &host, 0.001f);
     }
     EXPECT_LT(state.haze, 0.01f);
-    app_read_input(&state, 0.001f);
+    app_read_input(&state, &host, 0.001f);
     EXPECT_EQ(state.haze, 0.0f);
+}
+
+// --- The desktop's keys ---
+
+// Each key's press, or what it holds, as the help and the README list them.
+TEST(Keyboard, PressedKeysStandForTheirButtonsAndHeldKeysHoldTheirControls) {
+    const int buttons[] = {9, 8, 10, 12, 14, 15, 16, 17, 11};  // Escape, A, V, S, H, L, ], [, Space
+    const uint32_t held[] = {APP_HOLD_ROUGHNESS_UP,   APP_HOLD_ROUGHNESS_UP,
+                             APP_HOLD_ROUGHNESS_DOWN, APP_HOLD_ROUGHNESS_DOWN,
+                             APP_HOLD_AMPLITUDE_UP,   APP_HOLD_AMPLITUDE_DOWN,
+                             APP_HOLD_BASE_UP,        APP_HOLD_BASE_DOWN,
+                             APP_HOLD_TILT_UP,        APP_HOLD_TILT_DOWN,
+                             APP_HOLD_SUN_DOWN,       APP_HOLD_SUN_UP};  // + keypad+ - keypad- ...
+    static_assert(std::size(buttons) + std::size(held) == APP_KEY_COUNT);
+    for (int key = 0; key < APP_KEY_COUNT; ++key) {
+        SCOPED_TRACE(key);
+        AppKeyboard keyboard{};
+        keyboard.down[key] = 1;
+        int pressed[APP_KEY_COUNT];
+        const int count = app_keyboard_presses(&keyboard, pressed);
+        const bool is_press = key < static_cast<int>(std::size(buttons));
+        ASSERT_EQ(count, is_press ? 1 : 0);
+        if (is_press) {
+            EXPECT_EQ(pressed[0], buttons[key]);
+            EXPECT_EQ(app_keyboard_held(&keyboard), 0u);
+        } else {
+            EXPECT_EQ(app_keyboard_held(&keyboard), held[key - std::size(buttons)]);
+        }
+    }
+}
+
+// A key held down presses its button once; it presses again only after it was seen up. Presses
+// of one frame come in AppKey's order, whatever order the keys went down in.
+TEST(Keyboard, AKeyPressesOnceUntilReleased) {
+    AppKeyboard keyboard{};
+    int pressed[APP_KEY_COUNT];
+    keyboard.down[APP_KEY_SPACE] = keyboard.down[APP_KEY_V] = keyboard.down[APP_KEY_UP] = 1;
+    ASSERT_EQ(app_keyboard_presses(&keyboard, pressed), 2);
+    EXPECT_EQ(pressed[0], APP_BUTTON_VIEW);
+    EXPECT_EQ(pressed[1], APP_BUTTON_END_INTRO);
+    EXPECT_EQ(app_keyboard_presses(&keyboard, pressed), 0) << "still held";
+    EXPECT_EQ(app_keyboard_held(&keyboard), uint32_t{APP_HOLD_TILT_UP});
+    keyboard.down[APP_KEY_V] = 0;
+    EXPECT_EQ(app_keyboard_presses(&keyboard, pressed), 0);
+    keyboard.down[APP_KEY_V] = 1;
+    ASSERT_EQ(app_keyboard_presses(&keyboard, pressed), 1);
+    EXPECT_EQ(pressed[0], APP_BUTTON_VIEW);
 }
 
 // --- Intro camera ---

@@ -11,11 +11,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #ifdef KELVARON_DEMO_PATH
 inline constexpr const char *kDemo = KELVARON_DEMO_PATH;
 #else
 inline constexpr const char *kDemo = nullptr;
+#endif
+
+// The host the demo was built with (app/hosts): sdl12 or sdl2.
+#ifdef KELVARON_DEMO_HOST
+inline constexpr std::string_view kDemoHost = KELVARON_DEMO_HOST;
+#else
+inline constexpr std::string_view kDemoHost = "";
 #endif
 
 // What runs a demo built for another processor (an emulator and its options); empty otherwise.

@@ -1,28 +1,30 @@
-// Whole frames of the running demo on SDL's dummy display: start-up, the dirty flags, the
-// regeneration target, the view choice and the ways the loop ends.
+// Whole frames of the running demo on a test host: start-up, the dirty flags, the regeneration
+// target, the view choice, the display's locking and the ways the loop ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "demo.h"
-#include "sdl_input.h"
+#include "test_host.h"
 #include "views/views.h"
 
 namespace {
 
-class DemoFrames : public SdlInput {
+class DemoFrames : public testing::Test {
    protected:
     void start(std::vector<std::string> args = {"--dt=16"}) {
         args.insert(args.begin(), "kelvaron");
         std::vector<char *> argv;
         for (std::string &arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        ASSERT_EQ(app_start(&run, static_cast<int>(args.size()), argv.data()), APP_STARTED);
+        ASSERT_EQ(app_start(&run, &host, static_cast<int>(args.size()), argv.data()), APP_STARTED);
         started = true;
     }
     void TearDown() override {
         if (started) app_release(&run);
-        SdlInput::TearDown();
     }
 
     // Ends the intro at the given tilt, so that the coming frame draws a chosen view.
@@ -30,27 +32,15 @@ class DemoFrames : public SdlInput {
         run.state.intro = 0;
         run.state.tilt = tilt;
     }
-    std::vector<Uint8> screen_bytes() const { return surface_bytes(run.state.screen); }
-    static std::vector<Uint8> surface_bytes(const SDL_Surface *surface) {
-        std::vector<Uint8> bytes;
-        const int row_bytes = surface->w * surface->format->BytesPerPixel;
-        for (int y = 0; y < surface->h; y++) {
-            const Uint8 *row = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch;
-            bytes.insert(bytes.end(), row, row + row_bytes);
-        }
-        return bytes;
-    }
+    std::vector<uint8_t> screen_bytes() const { return host.display->bytes(); }
     // The display's picture as one view draws it on its own from lit.
     template <typename View>
-    std::vector<Uint8> drawn_alone(View view) const {
-        const SDL_PixelFormat *f = run.state.screen->format;
-        SDL_Surface *copy =
-            SDL_CreateRGBSurface(SDL_SWSURFACE, run.state.screen->w, run.state.screen->h,
-                                 f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
-        view(copy);
-        std::vector<Uint8> bytes = surface_bytes(copy);
-        SDL_FreeSurface(copy);
-        return bytes;
+    std::vector<uint8_t> drawn_alone(View view) const {
+        const DisplayBuffer *d = host.display->get();
+        TestDisplay copy(d->w, d->h, d->bytes_per_pixel, d->red_shift, d->green_shift,
+                         d->blue_shift);
+        view(copy.get());
+        return copy.bytes();
     }
     static bool every_height_is(const Surface *surface, uint16_t z) {
         for (int y = 0; y < surface->h; y++) {
@@ -61,6 +51,7 @@ class DemoFrames : public SdlInput {
         return true;
     }
 
+    TestHost host;
     AppRun run;
     bool started = false;
 };
@@ -68,14 +59,13 @@ class DemoFrames : public SdlInput {
 TEST_F(DemoFrames, StartUpSizesTheSurfacesFromTheDisplay) {
     start({"-w200", "-h100"});
     const AppState &state = run.state;
-    ASSERT_NE(state.screen, nullptr);
-    EXPECT_EQ(state.screen->format->BitsPerPixel, 24);
+    EXPECT_EQ(state.screen.w, 200);
+    EXPECT_EQ(state.screen.h, 100);
     for (const Surface *surface : {state.terrain, state.lit}) {
-        EXPECT_EQ(surface->w, state.screen->w + 1);
-        EXPECT_EQ(surface->h, state.screen->h + 1);
+        EXPECT_EQ(surface->w, state.screen.w + 1);
+        EXPECT_EQ(surface->h, state.screen.h + 1);
         EXPECT_EQ(surface->context, run.context);
     }
-    EXPECT_EQ(state.screen->w, 200);
     EXPECT_EQ(state.pipeline->context, run.context);
     EXPECT_EQ(run.context->refcount, 4) << "the surfaces and the pipeline hold the context";
     EXPECT_EQ(state.intro, 1);
@@ -109,13 +99,15 @@ TEST_F(DemoFrames, FirstFrameBuildsTerrainCopiesItToLitAndKeepsTheIntroStill) {
 
 TEST_F(DemoFrames, QuitButtonEndsTheLoopAfterTheFrameIsDrawnAndCounted) {
     start();
-    push_joystick_button(9);
+    host.press(9);
     app_frame(&run);
     EXPECT_EQ(run.state.running, 0);
     EXPECT_EQ(run.frame_count, 1);
     EXPECT_EQ(run.state.tilt, 90.0f) << "the press ended the intro";
-    EXPECT_EQ(screen_bytes(),
-              drawn_alone([&](SDL_Surface *display) { view_flat(run.state.lit, display); }));
+    EXPECT_EQ(screen_bytes(), drawn_alone([&](const DisplayBuffer *display) {
+                  view_flat(run.state.lit, display);
+              }));
+    EXPECT_EQ(host.presented, 1);
 }
 
 TEST_F(DemoFrames, FrameLimitEndsTheLoopWithoutTouchingTheIntro) {
@@ -136,7 +128,7 @@ TEST_F(DemoFrames, AnimationBuildsIntoLitAndReseedsFromThePhase) {
     marker.z = 12345;
     surface_fill(CHAN_Z, run.state.terrain, nullptr, &marker);
 
-    push_joystick_button(8);
+    host.press(8);
     app_frame(&run);
     EXPECT_EQ(run.target, run.state.lit);
     EXPECT_TRUE(every_height_is(run.state.terrain, 12345)) << "terrain keeps what it held";
@@ -146,7 +138,7 @@ TEST_F(DemoFrames, AnimationBuildsIntoLitAndReseedsFromThePhase) {
     EXPECT_EQ(run.context->balance, fresh->balance);
     context_release(fresh);
 
-    push_joystick_button(8);
+    host.press(8);
     app_frame(&run);
     EXPECT_EQ(run.target, run.state.terrain);
     EXPECT_FALSE(every_height_is(run.state.terrain, 12345)) << "switching off rebuilds terrain";
@@ -156,28 +148,29 @@ TEST_F(DemoFrames, AnimationBuildsIntoLitAndReseedsFromThePhase) {
 struct ViewCase {
     int view_mode;
     float tilt;
-    void (*view)(Surface *lit, SDL_Surface *display, int scale);
+    void (*view)(Surface *lit, const DisplayBuffer *display, int scale);
 };
 
 TEST_F(DemoFrames, EachViewModeDrawsItsView) {
     const ViewCase cases[] = {
-        {APP_VIEW_LANDSCAPE, 90.0f, [](Surface *lit, SDL_Surface *d, int) { view_flat(lit, d); }},
+        {APP_VIEW_LANDSCAPE, 90.0f,
+         [](Surface *lit, const DisplayBuffer *d, int) { view_flat(lit, d); }},
         {APP_VIEW_PROFILES, 30.0f,
-         [](Surface *lit, SDL_Surface *d, int n) { view_profiles(lit, d, n); }},
+         [](Surface *lit, const DisplayBuffer *d, int n) { view_profiles(lit, d, n); }},
         {APP_VIEW_HEIGHT_COLOURS, 30.0f,
-         [](Surface *lit, SDL_Surface *d, int n) { view_height_colours(lit, d, n); }},
+         [](Surface *lit, const DisplayBuffer *d, int n) { view_height_colours(lit, d, n); }},
         {APP_VIEW_INTENSITY_COLOURS, 30.0f,
-         [](Surface *lit, SDL_Surface *d, int) { view_intensity_colours(lit, d); }},
+         [](Surface *lit, const DisplayBuffer *d, int) { view_intensity_colours(lit, d); }},
     };
     start();
     for (const ViewCase &c : cases) {
         SCOPED_TRACE(c.view_mode);
-        SDL_FillRect(run.state.screen, nullptr, 0);
+        std::fill(host.display->bytes().begin(), host.display->bytes().end(), 0);
         leave_intro(c.tilt);
         run.state.view_mode = c.view_mode;
         run.state.view_scale = 8;
         app_frame(&run);
-        EXPECT_EQ(screen_bytes(), drawn_alone([&](SDL_Surface *display) {
+        EXPECT_EQ(screen_bytes(), drawn_alone([&](const DisplayBuffer *display) {
                       c.view(run.state.lit, display, run.state.view_scale);
                   }));
     }
@@ -187,56 +180,91 @@ TEST_F(DemoFrames, LandscapeBelowExactly90DrawsThePerspective) {
     start();
     leave_intro(89.99f);
     app_frame(&run);
-    EXPECT_NE(screen_bytes(),
-              drawn_alone([&](SDL_Surface *display) { view_flat(run.state.lit, display); }));
+    EXPECT_NE(screen_bytes(), drawn_alone([&](const DisplayBuffer *display) {
+                  view_flat(run.state.lit, display);
+              }));
 }
 
 TEST_F(DemoFrames, UnknownViewModeDrawsNothing) {
     start();
     run.state.view_mode = APP_VIEW_MODE_COUNT;
-    SDL_FillRect(run.state.screen, nullptr, SDL_MapRGB(run.state.screen->format, 1, 2, 3));
-    const std::vector<Uint8> before = screen_bytes();
+    std::fill(host.display->bytes().begin(), host.display->bytes().end(), 7);
+    const std::vector<uint8_t> before = screen_bytes();
     app_frame(&run);
     EXPECT_EQ(screen_bytes(), before);
 }
 
-// --- Desktop controls ---
-
-TEST_F(DemoFrames, KeyPressesActOnceAsTheirButtons) {
+// The display is drawn only while locked, once a frame, and a frame whose lock fails draws
+// nothing and is still shown and counted.
+TEST_F(DemoFrames, TheViewDrawsOnlyWhileTheDisplayIsLocked) {
     start();
-    hold({SDLK_v});
     app_frame(&run);
-    EXPECT_EQ(run.state.intro, 0) << "a key press ends the intro like a button";
-    EXPECT_EQ(run.state.view_mode, 1);
+    EXPECT_EQ(host.locks, 1);
+    EXPECT_EQ(host.unlocks, 1);
+    host.lock_fails = true;
+    std::fill(host.display->bytes().begin(), host.display->bytes().end(), 7);
+    const std::vector<uint8_t> before = screen_bytes();
     app_frame(&run);
-    EXPECT_EQ(run.state.view_mode, 1) << "a held key acts only when pressed";
-    release_keys();
-    app_frame(&run);
-    hold({SDLK_v, SDLK_RIGHTBRACKET, SDLK_h});
-    app_frame(&run);
-    EXPECT_EQ(run.state.view_mode, 2);
-    EXPECT_EQ(run.state.view_scale, 64);
-    EXPECT_EQ(run.state.shadows_on, 0);
-    EXPECT_EQ(run.state.running, 1);
+    EXPECT_EQ(screen_bytes(), before);
+    EXPECT_EQ(host.unlocks, 1);
+    EXPECT_EQ(host.presented, 2);
+    EXPECT_EQ(run.frame_count, 2);
 }
 
-TEST_F(DemoFrames, EscapeAndTheCloseRequestQuit) {
-    for (bool escape : {true, false}) {
-        start();
-        if (escape) {
-            hold({SDLK_ESCAPE});
-        } else {
-            push_event(SDL_QUIT);
-        }
-        app_frame(&run);
-        EXPECT_EQ(run.state.running, 0);
-        EXPECT_EQ(run.frame_count, 1);
-        SDL_Event left;
-        EXPECT_EQ(SDL_PollEvent(&left), 0);
+// --view chooses the view the demo starts in; the flat view ends the intro.
+TEST_F(DemoFrames, TheStartingViewIsChosenByName) {
+    struct Case {
+        const char *option;
+        int view_mode;
+        int intro;
+    };
+    for (const Case &c :
+         {Case{"--view=perspective", APP_VIEW_LANDSCAPE, 1},
+          Case{"--view=flat", APP_VIEW_LANDSCAPE, 0}, Case{"--view=profiles", APP_VIEW_PROFILES, 1},
+          Case{"--view=heights", APP_VIEW_HEIGHT_COLOURS, 1},
+          Case{"--view=intensities", APP_VIEW_INTENSITY_COLOURS, 1}}) {
+        SCOPED_TRACE(c.option);
+        start({c.option});
+        EXPECT_EQ(run.state.view_mode, c.view_mode);
+        EXPECT_EQ(run.state.intro, c.intro);
+        EXPECT_EQ(run.state.tilt, c.intro ? 15.0f : 90.0f);
         app_release(&run);
         started = false;
-        release_keys();
     }
+}
+
+TEST_F(DemoFrames, ADisplayThatCannotBeOpenedEndsTheStartWithStatusOne) {
+    host.open_fails = true;
+    std::string program = "kelvaron";
+    char *argv[] = {program.data(), nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app_start(&run, &host, 1, argv), APP_STATUS_CANNOT_START);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open screen!\n");
+    EXPECT_EQ(run.context, nullptr);
+}
+
+// --- Input through the host ---
+
+TEST_F(DemoFrames, ButtonsAndHeldControlsActInTheFrameThatTakesThem) {
+    start();
+    host.press(APP_BUTTON_VIEW);
+    host.hold(APP_HOLD_TILT_DOWN);
+    app_frame(&run);
+    EXPECT_EQ(run.state.intro, 0) << "a press ends the intro";
+    EXPECT_EQ(run.state.view_mode, 1);
+    EXPECT_EQ(run.state.tilt, 90.0f) << "the first frame has dt 0";
+    app_frame(&run);
+    EXPECT_EQ(run.state.view_mode, 1);
+    EXPECT_EQ(run.state.tilt, 90.0f - 0.016f * 15.0f);
+}
+
+TEST_F(DemoFrames, TheCloseRequestQuitsAfterTheFrame) {
+    start();
+    host.close_window();
+    app_frame(&run);
+    EXPECT_EQ(run.state.running, 0);
+    EXPECT_EQ(run.frame_count, 1);
+    EXPECT_EQ(host.presented, 1);
 }
 
 // --- Clock arithmetic ---

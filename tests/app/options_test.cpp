@@ -27,10 +27,12 @@ struct Args {
 TEST(AppDefaults, FillEverySettingAndLeaveThePointersAlone) {
     AppState state;
     memset(&state, 0x5a, sizeof state);
-    SDL_Surface *const screen = reinterpret_cast<SDL_Surface *>(&state);
-    state.screen = screen;
+    Surface *const terrain = reinterpret_cast<Surface *>(&state);
+    state.terrain = terrain;
+    const DisplayBuffer screen = state.screen;
     app_defaults(&state);
-    EXPECT_EQ(state.screen, screen);
+    EXPECT_EQ(state.terrain, terrain);
+    EXPECT_EQ(memcmp(&state.screen, &screen, sizeof screen), 0);
     EXPECT_EQ(state.phase, 0.0);
     EXPECT_EQ(state.intro, 0);
     EXPECT_EQ(state.video_flags, 0x00000001u);
@@ -114,32 +116,44 @@ struct DesktopCase {
     int frame_limit, fixed_dt_ms;
     const char *screenshot;
     int help, version;
+    AppStartView view;
 };
 
+constexpr AppStartView kPerspective = APP_START_PERSPECTIVE;
+
 const DesktopCase desktop_cases[] = {
-    DesktopCase{{}, 0, 0, -1, nullptr, 0, 0},
-    DesktopCase{{"-f", "-w640", "-frames=3", "--frame=3", "--helpme", "-version", "--version=1"},
+    DesktopCase{{}, 0, 0, -1, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"-f", "-w640", "-frames=3", "--frame=3", "--helpme", "-version", "--version=1",
+                 "--views=flat", "-view=flat"},
                 0,
                 0,
                 -1,
                 nullptr,
                 0,
-                0},
+                0,
+                kPerspective},
     DesktopCase{{"--frames=3", "--frames=600", "--dt=0", "--screenshot=a.png", "--help"},
                 0,
                 600,
                 0,
                 "a.png",
                 1,
-                0},
-    DesktopCase{{"--version", "--dt=60000"}, 0, 0, 60000, nullptr, 0, 1},
-    DesktopCase{{"--frames=0"}, -1, 0, 0, nullptr, 0, 0},
-    DesktopCase{{"--frames=5x"}, -1, 0, 0, nullptr, 0, 0},
-    DesktopCase{{"--frames="}, -1, 0, 0, nullptr, 0, 0},
-    DesktopCase{{"--frames=99999999999"}, -1, 0, 0, nullptr, 0, 0},
-    DesktopCase{{"--dt=-1"}, -1, 0, 0, nullptr, 0, 0},
-    DesktopCase{{"--dt=60001"}, -1, 0, 0, nullptr, 0, 0},
-    DesktopCase{{"--screenshot="}, -1, 0, 0, nullptr, 0, 0}};
+                0,
+                kPerspective},
+    DesktopCase{{"--version", "--dt=60000"}, 0, 0, 60000, nullptr, 0, 1, kPerspective},
+    DesktopCase{
+        {"--view=flat", "--view=intensities"}, 0, 0, -1, nullptr, 0, 0, APP_START_INTENSITIES},
+    DesktopCase{{"--view=profiles"}, 0, 0, -1, nullptr, 0, 0, APP_START_PROFILES},
+    DesktopCase{{"--frames=0"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"--frames=5x"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"--frames="}, -1, 0, 0, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"--frames=99999999999"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"--dt=-1"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"--dt=60001"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"--screenshot="}, -1, 0, 0, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"--view=Flat"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"--view="}, -1, 0, 0, nullptr, 0, 0, kPerspective},
+    DesktopCase{{"--view=flat2"}, -1, 0, 0, nullptr, 0, 0, kPerspective}};
 
 TEST(DesktopOptions, ReadOnlyTheDoubleDashOptions) {
     for (const DesktopCase &c : desktop_cases) {
@@ -160,6 +174,7 @@ TEST(DesktopOptions, ReadOnlyTheDoubleDashOptions) {
         EXPECT_STREQ(options.screenshot, c.screenshot);
         EXPECT_EQ(options.help, c.help);
         EXPECT_EQ(options.version, c.version);
+        EXPECT_EQ(options.view, c.view);
     }
 }
 

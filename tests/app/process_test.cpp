@@ -90,7 +90,7 @@ TEST_F(DemoProcess, HelpListsOptionsKeysAndButtonsPlainly) {
     EXPECT_EQ(outcome.status, 0);
     for (const char *text :
          {"Kelvaron " KELVARON_VERSION "\n", "--frames=N", "--dt=MS", "--screenshot=FILE",
-          "--version", "-wN", "Page Up", "Escape", "button 10", "Joystick 0"}) {
+          "--view=NAME", "--version", "-wN", "Page Up", "Escape", "button 10", "Joystick 0"}) {
         EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(outcome.err, "");
@@ -105,8 +105,16 @@ TEST_F(DemoProcess, VersionIsOneLineWithTheProjectVersion) {
     EXPECT_EQ(outcome.err, "");
 }
 
-// Shell text that leaves the demo too little memory for its two 16001 x 16001 surfaces (2 GB
-// each) but enough for the 16000 x 16000 display (768 MB) it opens before them.
+// A display size whose display the demo can open, but not its two surfaces of 8 bytes a pixel,
+// under short_of_memory: 16000 x 16000 (768 MB of display, 2 GB each surface). The SDL 2 host
+// holds its display three times (its own memory, a texture and the window), so it gets
+// 12000 x 12000 (1.6 GB in all, 1.15 GB each surface).
+int display_side_short_of_memory() {
+    return kDemoHost == "sdl2" ? 12000 : 16000;
+}
+
+// Shell text that leaves the demo too little memory for its two surfaces but enough for the
+// display it opens before them.
 std::string short_of_memory() {
     // A 32-bit address space cannot hold the display and both surfaces. An address-space limit
     // would stop qemu-user instead, which reserves the guest's whole 4 GB as it starts.
@@ -122,11 +130,13 @@ std::string short_of_memory() {
 }
 
 TEST_F(DemoProcess, SurfacesThatCannotBeAllocatedEndTheStartWithOneLineAndStatusOne) {
+    const std::string side = std::to_string(display_side_short_of_memory());
     // --frames=1 ends the run should the surfaces fit after all.
-    const Outcome outcome = run_after(short_of_memory(), "-w16000 -h16000 --frames=1");
+    const Outcome outcome =
+        run_after(short_of_memory(), "-w" + side + " -h" + side + " --frames=1");
     EXPECT_EQ(outcome.status, 1) << outcome.err;
-    EXPECT_EQ(outcome.out, "Requested width 16000.\nRequested height 16000.\n");
-    const std::string ending = " surface for a 16000 x 16000 display.\n";
+    EXPECT_EQ(outcome.out, "Requested width " + side + ".\nRequested height " + side + ".\n");
+    const std::string ending = " surface for a " + side + " x " + side + " display.\n";
     EXPECT_EQ(outcome.err.rfind("kelvaron: cannot allocate the ", 0), 0u) << outcome.err;
     EXPECT_TRUE(outcome.err.ends_with(ending)) << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
@@ -143,8 +153,23 @@ TEST_F(DemoProcess, RunsWithTheSameFramesAndDtGiveTheSameScreenshot) {
     EXPECT_NE(a, read_file(dir + "/c.png")) << "one more frame moves the intro on";
 }
 
+// The display flags change how the host shows the display (full screen, on the SDL 2 host a
+// window of the screen's size), never the picture.
+TEST_F(DemoProcess, AFullScreenDisplayShowsTheSamePicture) {
+    const std::string args = "-w160 -h120 --frames=5 --dt=16 --screenshot=";
+    ASSERT_EQ(run(args + "window.png").status, 0);
+    const Outcome full = run("-f -d " + args + "full.png");
+    ASSERT_EQ(full.status, 0) << full.err;
+    EXPECT_EQ(
+        full.out.rfind("Requesting fullscreen display.\nRequesting double buffered display.\n", 0),
+        0u)
+        << full.out;
+    EXPECT_EQ(read_file(dir + "/full.png"), read_file(dir + "/window.png"));
+}
+
 // The committed digest holds every build to one picture: x86-64 with and without its fast paths,
-// and the ARM builds under qemu, soft- and hard-float, 32- and 64-bit.
+// the SDL 1.2 and the SDL 2 host alike, and the ARM builds under qemu, soft- and hard-float, 32-
+// and 64-bit.
 TEST_F(DemoProcess, EveryBuildDrawsTheSamePictureAfterThreeHundredFrames) {
     ASSERT_EQ(run("--frames=300 --dt=16 --screenshot=shot.png").status, 0);
     EXPECT_EQ(pixel_digest(dir + "/shot.png"), 0xf66e3433f8f494b8u);

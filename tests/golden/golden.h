@@ -10,7 +10,6 @@
 #ifndef KELVARON_TESTS_GOLDEN_H
 #define KELVARON_TESTS_GOLDEN_H
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -111,10 +110,9 @@ class Digest {
     }
 
     // The pixel bytes of a display's rows, without the padding at the end of each row.
-    void display(const SDL_Surface *d) {
+    void display(const DisplayBuffer *d) {
         const auto *pixels = static_cast<const unsigned char *>(d->pixels);
-        for (int y = 0; y < d->h; ++y)
-            bytes(pixels + y * d->pitch, d->w * d->format->BytesPerPixel);
+        for (int y = 0; y < d->h; ++y) bytes(pixels + y * d->pitch, d->w * d->bytes_per_pixel);
     }
 
     uint64_t value() const { return value_; }

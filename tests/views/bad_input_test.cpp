@@ -1,6 +1,7 @@
 // What the views do with displays they cannot draw into and Surfaces smaller than the display.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -13,18 +14,22 @@ namespace {
 // Each view drawing a Surface of one colour, and what it shows for it.
 struct View {
     const char *name;
-    std::function<void(Surface *, SDL_Surface *)> draw;
+    std::function<void(Surface *, const DisplayBuffer *)> draw;
     Rgb shown;
 };
 
 const Pixel kUniform = pixel(200, 100, 50, 256, 65535);
 
 const View kViews[] = {
-    {"flat", [](Surface *s, SDL_Surface *d) { view_flat(s, d); }, {200, 100, 50}},
-    {"profiles", [](Surface *s, SDL_Surface *d) { view_profiles(s, d, 1); }, {255, 0, 255}},
-    {"heights", [](Surface *s, SDL_Surface *d) { view_height_colours(s, d, 64); }, {255, 255, 255}},
-    {"intensities", [](Surface *s, SDL_Surface *d) { view_intensity_colours(s, d); }, {0, 255, 0}},
-    {"perspective", [](Surface *s, SDL_Surface *d) { view_perspective(s, d, 15.0f); }, {}},
+    {"flat", [](Surface *s, const DisplayBuffer *d) { view_flat(s, d); }, {200, 100, 50}},
+    {"profiles", [](Surface *s, const DisplayBuffer *d) { view_profiles(s, d, 1); }, {255, 0, 255}},
+    {"heights",
+     [](Surface *s, const DisplayBuffer *d) { view_height_colours(s, d, 64); },
+     {255, 255, 255}},
+    {"intensities",
+     [](Surface *s, const DisplayBuffer *d) { view_intensity_colours(s, d); },
+     {0, 255, 0}},
+    {"perspective", [](Surface *s, const DisplayBuffer *d) { view_perspective(s, d, 15.0f); }, {}},
 };
 
 std::vector<uint8_t> surface_bytes(const OwnedSurface &s) {
@@ -32,28 +37,108 @@ std::vector<uint8_t> surface_bytes(const OwnedSurface &s) {
     return {bytes, bytes + sizeof(Pixel) * s.get()->w * s.get()->h};
 }
 
-// Formats whose pixels are too small or whose channels are not whole bytes: nothing is drawn
-// and the Surface is left as it was.
-TEST(UnsupportedDisplay, NoViewDrawsIntoIt) {
-    const Format formats[] = {
-        {"rgb565", 16, 0xf800, 0x07e0, 0x001f},
-        {"nibble32", 32, 0x0ff00000, 0x000ff000, 0x00000ff0},
-    };
-    for (const Format &format : formats) {
+// A display that the views refuse, as a change to a good 4 x 3 display of 3-byte pixels.
+struct Refused {
+    const char *name;
+    void (*change)(DisplayBuffer &);
+};
+
+const Refused kRefused[] = {
+    {"no pixels", [](DisplayBuffer &d) { d.pixels = nullptr; }},
+    {"2-byte pixels", [](DisplayBuffer &d) { d.bytes_per_pixel = 2; }},
+    {"5-byte pixels", [](DisplayBuffer &d) { d.bytes_per_pixel = 5; }},
+    {"0-byte pixels", [](DisplayBuffer &d) { d.bytes_per_pixel = 0; }},
+    {"red not a whole byte", [](DisplayBuffer &d) { d.red_shift = 12; }},
+    {"green beyond the pixel", [](DisplayBuffer &d) { d.green_shift = 24; }},
+    {"blue at a negative shift", [](DisplayBuffer &d) { d.blue_shift = -8; }},
+    {"no columns", [](DisplayBuffer &d) { d.w = 0; }},
+    {"negative rows", [](DisplayBuffer &d) { d.h = -3; }},
+    {"pitch a byte short of a row", [](DisplayBuffer &d) { d.pitch = 11; }},
+    {"pitch 0", [](DisplayBuffer &d) { d.pitch = 0; }},
+    {"negative pitch a byte short", [](DisplayBuffer &d) { d.pitch = -11; }},
+    {"too many rows", [](DisplayBuffer &d) { d.h = 8388607; }},
+};
+
+// Such a display draws nothing, the Surface stays as it was, and display_buffer_usable says no.
+TEST(RefusedDisplay, NoViewDrawsIntoIt) {
+    for (const Refused &refused : kRefused) {
         for (const View &view : kViews) {
-            SCOPED_TRACE(testing::Message() << format.name << " " << view.name);
+            SCOPED_TRACE(testing::Message() << refused.name << ", " << view.name);
             OwnedSurface source(5, 4);
             source.fill([](int, int) { return kUniform; });
             const auto surface_before = surface_bytes(source);
-            Display display = make_display(format, 4, 3);
-            ASSERT_NE(display, nullptr);
-            // The compatibility layer over SDL 2 makes a whole-byte format instead of one it
-            // cannot represent; the views may draw into what SDL reports.
-            if (display->format->Rmask != format.rmask) continue;
-            const auto before = display_bytes(display.get());
-            view.draw(source.get(), display.get());
-            EXPECT_EQ(display_bytes(display.get()), before);
+            TestDisplay display = make_display(kFormats[0], 4, 3);
+            const auto before = display_bytes(display);
+            DisplayBuffer changed = *display.get();
+            refused.change(changed);
+            EXPECT_EQ(display_buffer_usable(&changed), 0);
+            view.draw(source.get(), &changed);
+            const Pixel p = kUniform;
+            draw_column_span(&changed, &p, 0, 0, 3 * 256, 0, 1, 2);
+            EXPECT_EQ(display_bytes(display), before);
             EXPECT_EQ(surface_bytes(source), surface_before);
+        }
+    }
+}
+
+// A 20 x 20 display of 3-byte pixels whose pitch, 30 bytes, is half its rows: its 600 bytes end
+// where its tenth row would. No view writes into or beyond them (AddressSanitizer watches the
+// end of the allocation in the sanitizer build).
+TEST(RefusedDisplay, APitchShorterThanARowDrawsNothing) {
+    for (const View &view : kViews) {
+        SCOPED_TRACE(view.name);
+        OwnedSurface source(21, 21);
+        source.fill([](int, int) { return kUniform; });
+        TestDisplay display = make_display(kFormats[0], 20, 20, 30);
+        ASSERT_EQ(display.bytes().size(), 600u);
+        const auto before = display_bytes(display);
+        view.draw(source.get(), display.get());
+        EXPECT_EQ(display_bytes(display), before);
+    }
+}
+
+// The display formats the views accept, at the edges of what they accept.
+TEST(UsableDisplay, EveryWholeByteLayoutIsAccepted) {
+    for (const Format &format : kFormats) {
+        SCOPED_TRACE(format.name);
+        for (const int pitch : {0, 4 * format.bytes_per_pixel, -4 * format.bytes_per_pixel, 999}) {
+            const TestDisplay display = make_display(format, 4, 3, pitch);
+            EXPECT_EQ(display_buffer_usable(display.get()), 1) << pitch;
+        }
+    }
+    const TestDisplay one_row = make_display(kFormats[0], 1, 1, 3);
+    EXPECT_EQ(display_buffer_usable(one_row.get()), 1);
+    EXPECT_EQ(display_buffer_usable(nullptr), 0);
+    // Rows that lie further apart than a 32-bit processor can address.
+    if (sizeof(std::ptrdiff_t) == 4) {
+        for (const int pitch : {INT32_MAX, INT32_MIN}) {
+            DisplayBuffer far_apart = *one_row.get();
+            far_apart.h = 3;
+            far_apart.pitch = pitch;
+            EXPECT_EQ(display_buffer_usable(&far_apart), 0) << pitch;
+        }
+    }
+}
+
+// A display stored bottom row first, with a negative pitch, shows the same picture as one stored
+// top row first, and writes no byte outside its rows.
+TEST(UsableDisplay, ANegativePitchDrawsTheSamePicture) {
+    for (const View &view : kViews) {
+        SCOPED_TRACE(view.name);
+        OwnedSurface source(7, 6);
+        source.fill([](int x, int y) {
+            return pixel(uint8_t(30 * x), uint8_t(40 * y), 90, 256, uint16_t(4000 * x + 900 * y));
+        });
+        TestDisplay down = make_display(kFormats[3], 6, 5);
+        OwnedSurface source_too(7, 6);
+        source_too.fill([&](int x, int y) { return source.at(x, y); });
+        TestDisplay up = make_display(kFormats[3], 6, 5, -24);
+        view.draw(source.get(), down.get());
+        view.draw(source_too.get(), up.get());
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                ASSERT_EQ(read_rgb(up, x, y), read_rgb(down, x, y)) << x << ", " << y;
+            }
         }
     }
 }
@@ -71,11 +156,11 @@ TEST(SmallSurface, ViewsDrawOnlyWhatItCovers) {
             OwnedSurface source(size.w, size.h);
             source.fill([](int, int) { return kUniform; });
             const auto surface_before = surface_bytes(source);
-            Display display = make_display(kFormats[0], display_w, display_h);
-            const auto before = display_bytes(display.get());
+            TestDisplay display = make_display(kFormats[0], display_w, display_h);
+            const auto before = display_bytes(display);
             view.draw(source.get(), display.get());
             const bool perspective = std::strcmp(view.name, "perspective") == 0;
-            expect_display(display.get(), before, [&](int x, int y) -> std::optional<Rgb> {
+            expect_display(display, before, [&](int x, int y) -> std::optional<Rgb> {
                 if (perspective || x >= size.w || y >= size.h) return std::nullopt;
                 return view.shown;
             });
@@ -88,17 +173,17 @@ TEST(SmallSurface, ViewsDrawOnlyWhatItCovers) {
 TEST(NullObjects, NoViewDrawsOrReads) {
     OwnedSurface source(5, 4);
     source.fill([](int, int) { return kUniform; });
-    Display display = make_display(kFormats[0], 4, 3);
-    const auto before = display_bytes(display.get());
+    TestDisplay display = make_display(kFormats[0], 4, 3);
+    const auto before = display_bytes(display);
     for (const View &view : kViews) {
         SCOPED_TRACE(view.name);
         view.draw(nullptr, display.get());
         view.draw(source.get(), nullptr);
-        EXPECT_EQ(display_bytes(display.get()), before);
+        EXPECT_EQ(display_bytes(display), before);
     }
     draw_column_span(display.get(), nullptr, 0, 0, 256, 0, 1, 2);
     draw_column_span(nullptr, &kUniform, 0, 0, 256, 0, 1, 2);
-    EXPECT_EQ(display_bytes(display.get()), before);
+    EXPECT_EQ(display_bytes(display), before);
 }
 
 }  // namespace

@@ -32,11 +32,10 @@ class FlatViews : public testing::TestWithParam<Format> {
     template <class View>
     void check(int w, int h, const View &view,
                const std::function<std::optional<Rgb>(int, int)> &expected) {
-        Display display = make_display(GetParam(), w, h);
-        ASSERT_NE(display, nullptr);
-        const auto before = display_bytes(display.get());
+        TestDisplay display = make_display(GetParam(), w, h);
+        const auto before = display_bytes(display);
         view(display.get());
-        expect_display(display.get(), before, expected);
+        expect_display(display, before, expected);
     }
 };
 
@@ -53,7 +52,7 @@ TEST_P(FlatViews, FlatShowsEachPixelLit) {
     source.fill(
         [&](int x, int y) { return x == w || y == h ? pixel(1, 2, 3, 256, 0) : lit(x, y); });
     check(
-        w, h, [&](SDL_Surface *d) { view_flat(source.get(), d); },
+        w, h, [&](const DisplayBuffer *d) { view_flat(source.get(), d); },
         [&](int x, int y) {
             const Pixel p = lit(x, y);
             return Rgb{shade_channel(p.r, p.i), shade_channel(p.g, p.i), shade_channel(p.b, p.i)};
@@ -90,7 +89,7 @@ TEST_P(FlatViews, ProfilesOf32RowsShowEachBandsFirstRow) {
         return pixel(0, 0, 0, 256, y % n == 0 && x < w ? column(x, y).z : 12345);
     });
     check(
-        w, h, [&](SDL_Surface *d) { view_profiles(source.get(), d, n); },
+        w, h, [&](const DisplayBuffer *d) { view_profiles(source.get(), d, n); },
         [&](int x, int y) { return profile_colour(column(x, y / n * n), y % n, n); });
 }
 
@@ -103,7 +102,7 @@ TEST_P(FlatViews, ProfilesOfOneRow) {
     for (const int n : {1, 0, -3}) {
         SCOPED_TRACE(n);
         check(
-            3, 4, [&](SDL_Surface *d) { view_profiles(source.get(), d, n); },
+            3, 4, [&](const DisplayBuffer *d) { view_profiles(source.get(), d, n); },
             [&](int, int y) { return profile_colour(rows[y], 0, 1); });
     }
 }
@@ -114,7 +113,7 @@ TEST_P(FlatViews, ProfileBandAsTallAsTheDisplay) {
     OwnedSurface source(3, h + 1);
     source.fill([](int, int y) { return pixel(0, 0, 0, 256, y == 0 ? 65535 : 0); });
     check(
-        2, h, [&](SDL_Surface *d) { view_profiles(source.get(), d, h); },
+        2, h, [&](const DisplayBuffer *d) { view_profiles(source.get(), d, h); },
         [](int, int y) {
             return profile_colour({65535, 0, 0}, y, h);
         });
@@ -145,7 +144,7 @@ TEST_P(FlatViews, HeightColoursFollowTheRamp) {
         OwnedSurface source(4, 3);
         source.fill([&](int, int) { return pixel(9, 9, 9, 256, c.z); });
         check(
-            3, 2, [&](SDL_Surface *d) { view_height_colours(source.get(), d, c.scale); },
+            3, 2, [&](const DisplayBuffer *d) { view_height_colours(source.get(), d, c.scale); },
             [&](int, int) { return c.shown; });
     }
 }
@@ -162,7 +161,7 @@ TEST_P(FlatViews, IntensityColoursFollowTheRamp) {
     OwnedSurface source(count + 1, 3);
     source.fill([&](int x, int) { return pixel(9, 9, 9, cases[x % count].i, 0); });
     check(
-        count, 2, [&](SDL_Surface *d) { view_intensity_colours(source.get(), d); },
+        count, 2, [&](const DisplayBuffer *d) { view_intensity_colours(source.get(), d); },
         [&](int x, int) { return cases[x].shown; });
 }
 

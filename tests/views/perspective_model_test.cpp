@@ -18,19 +18,20 @@
 namespace view_test {
 namespace {
 
-// A display as bytes, with the layout the view reads from the SDL surface.
+// A display as bytes, with the layout the view reads from its record.
 struct ModelDisplay {
     std::vector<uint8_t> bytes;
     int w, h, pitch, bpp;
     int offsets[3];  // red, green, blue
 
-    explicit ModelDisplay(const SDL_Surface *d)
-        : bytes(display_bytes(d)),
-          w(d->w),
-          h(d->h),
-          pitch(d->pitch),
-          bpp(d->format->BytesPerPixel),
-          offsets{d->format->Rshift / 8, d->format->Gshift / 8, d->format->Bshift / 8} {}
+    explicit ModelDisplay(const TestDisplay &display)
+        : bytes(display_bytes(display)),
+          w(display.get()->w),
+          h(display.get()->h),
+          pitch(display.get()->pitch),
+          bpp(display.get()->bytes_per_pixel),
+          offsets{display.get()->red_shift / 8, display.get()->green_shift / 8,
+                  display.get()->blue_shift / 8} {}
 
     uint8_t *at(int x, int y) { return bytes.data() + y * pitch + x * bpp; }
 };
@@ -205,7 +206,7 @@ int case_pitch(const Case &c) {
 // The strips as one build draws them, called as the view calls them: the blackened nearest row
 // and the projection made as the view makes them. Returns whether the build drew.
 template <class Build>
-bool draw_with_build(const Build &build, const Case &c, Surface *source, SDL_Surface *display) {
+bool draw_with_build(const Build &build, const Case &c, Surface *source, const DisplayBuffer *display) {
     using namespace kelvaron::views;
     const int start = source->h == c.h ? c.h - 2 : c.h - 1;
     for (int x = 0; x < c.w && start >= 0; ++x) surface_pixel(source, x, start)->i = 0;
@@ -218,7 +219,7 @@ bool draw_with_build(const Build &build, const Case &c, Surface *source, SDL_Sur
         return false;
     }
     bool drew = false;
-    with_canvas(display, *layout,
+    with_canvas(*layout,
                 [&](const auto &canvas) { drew = build(source, canvas, projection, tops); });
     return drew;
 }
@@ -237,9 +238,8 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
         const int pitch = case_pitch(c), surface_h = c.h + c.extra_h;
         std::vector<Pixel> pixels(std::size_t(surface_h) * pitch);
         fill_ground(pixels, c.w + c.extra_w, surface_h, pitch, c.ground, rng);
-        const Display blank = make_display(GetParam(), c.w, c.h);
-        ASSERT_NE(blank, nullptr);
-        ModelDisplay model(blank.get());
+        const TestDisplay blank = make_display(GetParam(), c.w, c.h);
+        ModelDisplay model(blank);
         std::vector<Pixel> model_pixels = pixels;
         model_perspective(model_pixels, pitch, surface_h, model, c.tilt);
 
@@ -247,18 +247,18 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             SCOPED_TRACE(drawn_by);
             const CaseSurface source(c, pixels);
             ASSERT_NE(source.get(), nullptr);
-            const Display d = make_display(GetParam(), c.w, c.h);
+            const TestDisplay d = make_display(GetParam(), c.w, c.h);
             draw(source.get(), d.get());
-            EXPECT_EQ(display_bytes(d.get()), model.bytes);
+            EXPECT_EQ(display_bytes(d), model.bytes);
             EXPECT_TRUE(source.holds(model_pixels));
         };
-        expect_model("view", [&](Surface *s, SDL_Surface *d) { view_perspective(s, d, c.tilt); });
+        expect_model("view", [&](Surface *s, const DisplayBuffer *d) { view_perspective(s, d, c.tilt); });
 
         const bool strips_draw =
             c.w >= kelvaron::views::strip_width && c.h <= kelvaron::views::strip_rows;
         const auto expect_build = [&](const char *name, auto build) {
             if (strips_draw) {
-                expect_model(name, [&](Surface *s, SDL_Surface *d) {
+                expect_model(name, [&](Surface *s, const DisplayBuffer *d) {
                     EXPECT_TRUE(draw_with_build(build, c, s, d));
                 });
                 return;
@@ -266,9 +266,9 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             SCOPED_TRACE(name);
             const CaseSurface source(c, pixels);
             ASSERT_NE(source.get(), nullptr);
-            const Display d = make_display(GetParam(), c.w, c.h);
+            const TestDisplay d = make_display(GetParam(), c.w, c.h);
             EXPECT_FALSE(draw_with_build(build, c, source.get(), d.get()));
-            EXPECT_EQ(display_bytes(d.get()), display_bytes(blank.get()));
+            EXPECT_EQ(display_bytes(d), display_bytes(blank));
         };
         if constexpr (kelvaron::views::strips_compiled) {
             using kelvaron::CpuFeature, kelvaron::cpu_has;

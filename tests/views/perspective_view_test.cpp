@@ -22,10 +22,8 @@ std::vector<int32_t> column_tops(const OwnedSurface &source, int w) {
 
 class PerspectiveView : public testing::TestWithParam<Format> {
    protected:
-    Display display(int w, int h) {
-        Display d = make_display(GetParam(), w, h);
-        EXPECT_NE(d, nullptr);
-        return d;
+    TestDisplay display(int w, int h) {
+        return make_display(GetParam(), w, h);
     }
 };
 
@@ -51,11 +49,11 @@ TEST_P(PerspectiveView, FlatSurfaceAtTiltZero) {
         SCOPED_TRACE(testing::Message() << "surface rows " << c.surface_h << ", z " << c.z);
         OwnedSurface source(w + 1, c.surface_h);
         source.fill([&](int, int) { return pixel(200, 150, 100, 256, c.z); });
-        Display d = display(w, h);
-        const auto before = display_bytes(d.get());
+        TestDisplay d = display(w, h);
+        const auto before = display_bytes(d);
         view_perspective(source.get(), d.get(), 0.0f);
 
-        expect_display(d.get(), before, [&](int, int y) {
+        expect_display(d, before, [&](int, int y) {
             return y < c.sky_rows ? kSky : y == c.sky_rows ? c.edge : kBlack;
         });
         EXPECT_EQ(column_tops(source, w), std::vector<int32_t>(w, base - c.z));
@@ -81,11 +79,11 @@ TEST_P(PerspectiveView, SpanAboveTheDisplayIsClampedToRowZero) {
         // Rows 12, 10, ..., 0 rise above the display; the odd rows lie inside it.
         return y % 2 == 0 ? pixel(1, 2, 3, 256, 65535) : pixel(4, 5, 6, 256, 256);
     });
-    Display d = display(w, h);
-    const auto before = display_bytes(d.get());
+    TestDisplay d = display(w, h);
+    const auto before = display_bytes(d);
     view_perspective(source.get(), d.get(), 0.0f);
 
-    expect_display(d.get(), before, [](int x, int y) -> Rgb {
+    expect_display(d, before, [](int x, int y) -> Rgb {
         if (y == h - 1) return kBlack;
         if (x != 1) return kSky;
         return y == 0 ? Rgb{192, 92, 42} : Rgb{200, 100, 50};  // row 0 scaled 8 times
@@ -119,32 +117,32 @@ TEST_P(PerspectiveView, ColumnSpanFillsAndBlendsItsBottomRow) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << ", " << c.top << " to " << c.bottom);
-        Display d = display(1, h);
-        const SDL_PixelFormat *f = d->format;
-        const int red = f->Rshift / 8, green = f->Gshift / 8, blue = f->Bshift / 8;
+        TestDisplay d = display(1, h);
+        const DisplayBuffer *f = d.get();
+        const int red = f->red_shift / 8, green = f->green_shift / 8, blue = f->blue_shift / 8;
         draw_column_span(d.get(), &old_colour, 0, 0, h * 256, red, green, blue);
-        const auto before = display_bytes(d.get());
+        const auto before = display_bytes(d);
         draw_column_span(d.get(), &span_colour, c.x, c.top, c.bottom, red, green, blue);
-        expect_display(d.get(), before, [&](int, int y) { return c.rows[y].value_or(old); });
+        expect_display(d, before, [&](int, int y) { return c.rows[y].value_or(old); });
     }
 }
 
 TEST_P(PerspectiveView, ColumnSpanWithAnOffsetOutsideThePixelDrawsNothing) {
-    Display d = display(2, 3);
-    const auto before = display_bytes(d.get());
+    TestDisplay d = display(2, 3);
+    const auto before = display_bytes(d);
     const Pixel p = pixel(1, 2, 3, 256, 0);
-    const int bpp = d->format->BytesPerPixel;
+    const int bpp = d.get()->bytes_per_pixel;
     for (const auto &[r, g, b] : {std::tuple{bpp, 1, 0}, {0, -1, 1}, {0, 1, 7}}) {
         draw_column_span(d.get(), &p, 0, 0, 3 * 256, r, g, b);
     }
-    EXPECT_EQ(display_bytes(d.get()), before);
+    EXPECT_EQ(display_bytes(d), before);
 }
 
 // 64-bit FNV-1a over the colour of every display pixel, so that all formats hash alike.
-uint64_t picture_hash(const SDL_Surface *display) {
+uint64_t picture_hash(const TestDisplay &display) {
     uint64_t hash = 0xcbf29ce484222325u;
-    for (int y = 0; y < display->h; ++y) {
-        for (int x = 0; x < display->w; ++x) {
+    for (int y = 0; y < display.get()->h; ++y) {
+        for (int x = 0; x < display.get()->w; ++x) {
             const Rgb c = read_rgb(display, x, y);
             for (const uint8_t byte : {c.r, c.g, c.b}) hash = (hash ^ byte) * 0x100000001b3u;
         }
@@ -183,9 +181,9 @@ TEST_P(PerspectiveView, HillsMatchTheirPictures) {
         SCOPED_TRACE(c.tilt);
         OwnedSurface source(65, 49);
         source.fill(hills);
-        Display d = display(64, 48);
+        TestDisplay d = display(64, 48);
         view_perspective(source.get(), d.get(), c.tilt);
-        EXPECT_EQ(picture_hash(d.get()), c.hash);
+        EXPECT_EQ(picture_hash(d), c.hash);
     }
 }
 

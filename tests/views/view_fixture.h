@@ -1,9 +1,8 @@
-// Shared pieces of the view tests: software display surfaces of the supported formats and reading
-// back what a view wrote.
+// Shared pieces of the view tests: displays of the supported formats and reading back what a view
+// wrote.
 #ifndef KELVARON_TESTS_VIEW_FIXTURE_H
 #define KELVARON_TESTS_VIEW_FIXTURE_H
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,74 +27,68 @@ inline std::ostream &operator<<(std::ostream &os, Rgb c) {
     return os << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ')';
 }
 
-// A display pixel format: depth and channel masks as SDL_CreateRGBSurface takes them.
+// A display pixel format: bytes per pixel and the bit positions of the channels.
 struct Format {
     const char *name;
-    int depth;
-    Uint32 rmask, gmask, bmask;
+    int bytes_per_pixel;
+    int red_shift, green_shift, blue_shift;
 };
 
-// 24- and 32-bit formats with the channels in both orders, a 24-bit one in neither, and a 32-bit
+// 3- and 4-byte formats with the channels in both orders, a 3-byte one in neither, and a 4-byte
 // one whose unused byte comes first, below the three colour bytes.
 inline const Format kFormats[] = {
-    {"rgb24", 24, 0xff0000, 0x00ff00, 0x0000ff},
-    {"bgr24", 24, 0x0000ff, 0x00ff00, 0xff0000},
-    {"brg24", 24, 0x00ff00, 0xff0000, 0x0000ff},
-    {"xrgb32", 32, 0xff0000, 0x00ff00, 0x0000ff},
-    {"xbgr32", 32, 0x0000ff, 0x00ff00, 0xff0000},
-    {"rgbx32", 32, 0xff000000, 0x00ff0000, 0x0000ff00},
+    {"rgb24", 3, 16, 8, 0},  {"bgr24", 3, 0, 8, 16},  {"brg24", 3, 8, 16, 0},
+    {"xrgb32", 4, 16, 8, 0}, {"xbgr32", 4, 0, 8, 16}, {"rgbx32", 4, 24, 16, 8},
 };
 
 inline std::string format_name(const testing::TestParamInfo<Format> &info) {
     return info.param.name;
 }
 
-// A software display whose every byte, padding included, holds a pattern that no view writes
-// by chance in all places, so untouched bytes can be told apart.
-inline Display make_display(const Format &format, int w, int h) {
-    Display display(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, format.depth, format.rmask,
-                                         format.gmask, format.bmask, 0));
-    if (display) {
-        auto *bytes = static_cast<uint8_t *>(display->pixels);
-        for (int k = 0; k < display->h * display->pitch; ++k) bytes[k] = uint8_t(k * 37 + 11);
-    }
+// A display whose every byte, padding included, holds a pattern that no view writes by chance in
+// all places, so untouched bytes can be told apart. A pitch of 0 pads rows to 4 bytes.
+inline TestDisplay make_display(const Format &format, int w, int h, int pitch = 0) {
+    TestDisplay display(w, h, format.bytes_per_pixel, format.red_shift, format.green_shift,
+                        format.blue_shift, pitch);
+    std::vector<uint8_t> &bytes = display.bytes();
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(k * 37 + 11);
     return display;
 }
 
-inline std::vector<uint8_t> display_bytes(const SDL_Surface *display) {
-    const auto *bytes = static_cast<const uint8_t *>(display->pixels);
-    return {bytes, bytes + display->h * display->pitch};
+inline std::vector<uint8_t> display_bytes(const TestDisplay &display) {
+    return display.bytes();
 }
 
-// The colour of display pixel (x, y), decoded by SDL from the pixel's little-endian value.
-inline Rgb read_rgb(const SDL_Surface *display, int x, int y) {
-    const int bpp = display->format->BytesPerPixel;
-    const auto *p = static_cast<const uint8_t *>(display->pixels) + y * display->pitch + x * bpp;
-    Uint32 value = 0;
-    for (int k = 0; k < bpp; ++k) value |= Uint32{p[k]} << (8 * k);
-    Rgb c{};
-    SDL_GetRGB(value, display->format, &c.r, &c.g, &c.b);
-    return c;
+// The colour of display pixel (x, y), decoded from the pixel's little-endian value.
+inline Rgb read_rgb(const TestDisplay &display, int x, int y) {
+    const DisplayBuffer &d = *display.get();
+    const uint8_t *p = display.row(y) + x * d.bytes_per_pixel;
+    uint32_t value = 0;
+    for (int k = 0; k < d.bytes_per_pixel; ++k) value |= uint32_t{p[k]} << (8 * k);
+    return {uint8_t(value >> d.red_shift), uint8_t(value >> d.green_shift),
+            uint8_t(value >> d.blue_shift)};
 }
 
 // Checks every display byte against the view's expected result: the colour bytes of each pixel
 // against expected (x, y) (nothing: the pixel must be untouched), every other byte, the unused
-// byte of a 32-bit pixel and the row padding, against the bytes before the view ran.
-inline void expect_display(const SDL_Surface *display, const std::vector<uint8_t> &before,
+// byte of a 4-byte pixel and the row padding, against the bytes before the view ran.
+inline void expect_display(const TestDisplay &display, const std::vector<uint8_t> &before,
                            const std::function<std::optional<Rgb>(int, int)> &expected) {
-    const int bpp = display->format->BytesPerPixel;
-    const Uint32 colour_bits =
-        display->format->Rmask | display->format->Gmask | display->format->Bmask;
-    const auto *bytes = static_cast<const uint8_t *>(display->pixels);
+    const DisplayBuffer &d = *display.get();
+    const int bpp = d.bytes_per_pixel;
+    const uint32_t colour_bits =
+        (0xffu << d.red_shift) | (0xffu << d.green_shift) | (0xffu << d.blue_shift);
+    const int row_bytes = d.pitch < 0 ? -d.pitch : d.pitch;
     int failures = 0;
-    for (int y = 0; y < display->h && failures < 5; ++y) {
-        for (int k = 0; k < display->pitch && failures < 5; ++k) {
+    for (int y = 0; y < d.h && failures < 5; ++y) {
+        const std::ptrdiff_t row_at = display.row(y) - display.bytes().data();
+        for (int k = 0; k < row_bytes && failures < 5; ++k) {
             const int x = k / bpp;
-            const bool colour_byte = x < display->w && ((colour_bits >> (8 * (k % bpp))) & 0xff);
+            const bool colour_byte = x < d.w && ((colour_bits >> (8 * (k % bpp))) & 0xff);
             const auto want = colour_byte ? expected(x, y) : std::nullopt;
-            const int at = y * display->pitch + k;
+            const std::ptrdiff_t at = row_at + k;
             if (!want) {
-                if (bytes[at] != before[at]) {
+                if (display.bytes()[at] != before[at]) {
                     ADD_FAILURE() << "byte " << k << " of row " << y << " changed";
                     ++failures;
                 }
