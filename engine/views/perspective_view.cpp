@@ -13,6 +13,7 @@
 #include "pixels/platform.h"
 #include "views/display.h"
 #include "views/landscape_strips.h"
+#include "views/perspective_paths.h"
 #include "views/view_rules.h"
 #include "views/views.h"
 
@@ -127,6 +128,14 @@ float tilt_radians(float tilt) {
     return static_cast<float>(static_cast<double>(tilt + tilt) * 3.141592653589793 / 360.0);
 }
 
+}  // namespace
+
+template <int Bpp>
+void draw_columns(Surface *source, Canvas<Bpp> canvas, Projection projection,
+                  unsigned char *tops_row);
+
+namespace {
+
 // The view proper, on a Surface at least as large as the display.
 template <int Bpp>
 void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
@@ -152,10 +161,21 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
         }
     }
 
-    // Columns do not meet: each has its own top and writes only its own display column. So a
-    // whole column, near to far and then its sky, before the next one gives the picture that row
-    // after row gives, with the column's top held in a register rather than in memory.
-    ColumnTops tops(tops_row);
+    draw_columns(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row));
+}
+
+}  // namespace
+
+// Columns do not meet: each has its own top and writes only its own display column. So a whole
+// column, near to far and then its sky, before the next one gives the picture that row after row
+// gives, with the column's top held in a register rather than in memory.
+// The canvas and projection are copies: the display byte stores could change them, for all the
+// compiler knows, and they would be read again for every pixel.
+template <int Bpp>
+void draw_columns(Surface *source, const Canvas<Bpp> canvas, const Projection projection,
+                  unsigned char *tops_row) {
+    const int w = canvas.w, start = projection.start;
+    ColumnTops tops(reinterpret_cast<Pixel *>(tops_row));
     const std::ptrdiff_t pitch = source->pitch;
     const Colour sky_colour = lit_colour(sky);
     for (int x = 0; x < w; ++x) {
@@ -173,7 +193,17 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     }
 }
 
-}  // namespace
+namespace plain {
+void draw_landscape(Surface *source, const Canvas<3> &canvas, const Projection &projection,
+                    unsigned char *tops) {
+    draw_columns(source, canvas, projection, tops);
+}
+void draw_landscape(Surface *source, const Canvas<4> &canvas, const Projection &projection,
+                    unsigned char *tops) {
+    draw_columns(source, canvas, projection, tops);
+}
+}  // namespace plain
+
 }  // namespace kelvaron::views
 
 using namespace kelvaron;

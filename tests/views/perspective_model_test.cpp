@@ -14,6 +14,7 @@
 #include "view_fixture.h"
 #include "views/display.h"
 #include "views/landscape_strips.h"
+#include "views/perspective_paths.h"
 
 namespace view_test {
 namespace {
@@ -226,8 +227,8 @@ bool draw_with_build(const Build &build, const Case &c, Surface *source, const D
 
 class PerspectiveModel : public testing::TestWithParam<Format> {};
 
-// view_perspective against the model, and so is every build of its strips that this processor
-// runs: on displays of sixteen columns or more, no taller than the strips draw; on every other
+// view_perspective against the model, and so are its plain path (column by column) and every
+// build of its strips that this processor runs: on displays of sixteen columns or more, no taller than the strips draw; on every other
 // display a build draws nothing and returns false, leaving it to the span-by-span path.
 TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
     std::mt19937 rng(20240611);
@@ -253,6 +254,15 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             EXPECT_TRUE(source.holds(model_pixels));
         };
         expect_model("view", [&](Surface *s, const DisplayBuffer *d) { view_perspective(s, d, c.tilt); });
+        // The plain path, which the view takes wherever it has no vector strips.
+        const auto expect_plain = [&](const char *name, auto path) {
+            expect_model(name, [&](Surface *s, const DisplayBuffer *d) {
+                draw_with_build([&](const auto &...args) { return path(args...), true; }, c, s, d);
+            });
+        };
+        expect_plain("plain path", [](const auto &...args) {
+            kelvaron::views::plain::draw_landscape(args...);
+        });
 
         const bool strips_draw =
             c.w >= kelvaron::views::strip_width && c.h <= kelvaron::views::strip_rows;
