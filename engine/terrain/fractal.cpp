@@ -22,6 +22,7 @@
 #include "pixels/platform.h"
 #include "pixels/random_batch.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_paths.h"
 
 namespace {
 
@@ -163,6 +164,7 @@ struct Level {
     int s;
     int range;  // displacement range in z steps
     int last_x, last_y;
+    bool lanes;  // the finest level's interior in vector lanes, where the processor has them
 
     // Row y, clamped to the surface.
     const Pixel *row(int y) const { return surface_pixel(surface, 0, std::clamp(y, 0, last_y)); }
@@ -340,7 +342,7 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
         int k = 0;
 #if KELVARON_VECTOR_UNIT
         if constexpr (std::is_same_v<Mean, Corners> || std::is_same_v<Mean, Cross>) {
-            if (s == 1) {
+            if (s == 1 && level.lanes) {
                 k = (std::is_same_v<Mean, Corners> ? finest::refine_centres : finest::refine_lines)(
                     row, up, down, x, last_x, offset, bias, count);
             }
@@ -435,9 +437,10 @@ void refine_level(const Level &level, FinishRow finish) {
 }
 
 // The height field: seeds, then every level down to spacing 1, whose rows take `finish` as they
-// are done.
+// are done. Lanes: the finest level in vector lanes where the processor has them; the plain path
+// without.
 void generate(Surface *surface, float base, float amplitude, float roughness, int tile_size,
-              FinishRow finish) {
+              FinishRow finish, bool lanes) {
     const int spacing = seed_spacing(tile_size);
     const int last_row = surface->h - 1;
     const int base_steps = to_steps(base);
@@ -451,7 +454,7 @@ void generate(Surface *surface, float base, float amplitude, float roughness, in
 
     for (int s = spacing >> 1; s != 0; s >>= 1) {
         range *= roughness;
-        refine_level(Level{surface, s, to_steps(range), surface->w - 1, last_row},
+        refine_level(Level{surface, s, to_steps(range), surface->w - 1, last_row, lanes},
                      s == 1 ? finish : nullptr);
     }
 }
@@ -467,28 +470,38 @@ void paint_ground(Surface *surface, int y) {
     }
 }
 
-}  // namespace
-
-extern "C" {
-
 // With levels (a tile size of 2 or more), which reach every pixel, each row is painted as the
 // finest level finishes it, while it is in the cache; the heights it holds by then are the
 // generated ones whatever the surface held before. Without, the whole surface is painted first,
 // as the build is defined, and then seeded.
-void terrain_build(Surface *surface, float base, float amplitude, float roughness, int tile_size) {
+void build(Surface *surface, float base, float amplitude, float roughness, int tile_size,
+           bool lanes) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
     if (seed_spacing(tile_size) >= 2) {
-        generate(surface, base, amplitude, roughness, tile_size, paint_ground);
+        generate(surface, base, amplitude, roughness, tile_size, paint_ground, lanes);
         return;
     }
     surface_fill(CHAN_ALL, surface, nullptr, &kGround);
-    generate(surface, base, amplitude, roughness, tile_size, nullptr);
+    generate(surface, base, amplitude, roughness, tile_size, nullptr, lanes);
+}
+
+}  // namespace
+
+void kelvaron::plain::terrain_build(Surface *surface, float base, float amplitude,
+                                    float roughness, int tile_size) {
+    build(surface, base, amplitude, roughness, tile_size, false);
+}
+
+extern "C" {
+
+void terrain_build(Surface *surface, float base, float amplitude, float roughness, int tile_size) {
+    build(surface, base, amplitude, roughness, tile_size, true);
 }
 
 void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
                       int tile_size) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;  // no pixel to seed
-    generate(surface, base, amplitude, roughness, tile_size, nullptr);
+    generate(surface, base, amplitude, roughness, tile_size, nullptr, true);
 }
 
 Pixel *terrain_height_at(const Surface *surface, int x, int y) {

@@ -1,0 +1,14 @@
+// The terrain build's plain path by name, for tests: terrain_build without the vector lanes that
+// work the finest level's interior where the processor has them, as the handheld builds it.
+#ifndef KELVARON_TERRAIN_TERRAIN_PATHS_H
+#define KELVARON_TERRAIN_TERRAIN_PATHS_H
+
+#include "pixels/surface.h"
+
+namespace kelvaron::plain {
+
+void terrain_build(Surface *surface, float base, float amplitude, float roughness, int tile_size);
+
+}  // namespace kelvaron::plain
+
+#endif
