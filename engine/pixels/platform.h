@@ -22,6 +22,10 @@
 //   KELVARON_HARDWARE_DIVIDE  an integer divide instruction; without it a division is a library
 //                             loop, and passes divide by reciprocals from tables
 //   KELVARON_WIDE_MULTIPLY    one instruction multiplies two 64-bit numbers into 128 bits
+//   KELVARON_SMALL_CACHE      a data cache of a few KiB that takes a line in only on a read (the
+//                             handheld's ARM920T: 16 KiB, six rows of a 321-pixel surface):
+//                             passes order their work so that each line of a surface comes in
+//                             once, read a line before writing into it, and keep scratch small
 //
 // -DKELVARON_PLAIN_ONLY=ON clears the first three on x86-64 too, building the plain paths alone.
 // Adding a processor family (NEON, say) is setting its names here and adding its builds.
@@ -82,6 +86,12 @@
 #define KELVARON_WIDE_MULTIPLY 1
 #else
 #define KELVARON_WIDE_MULTIPLY 0
+#endif
+
+#if defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH < 6
+#define KELVARON_SMALL_CACHE 1
+#else
+#define KELVARON_SMALL_CACHE 0
 #endif
 
 #if KELVARON_LOADER_DISPATCH

@@ -58,10 +58,17 @@ constexpr Affine kLcgStep = {1566083941u, 1u};
 constexpr uint32_t kPmMultiplier = 16807u;
 constexpr uint32_t kPmReduction = 4294967294u;
 
-uint32_t pm_step(uint32_t state) {
-    uint32_t t = state * kPmMultiplier;
+// The multiplier is taken as a value the compiler cannot see into, where a loop makes many steps:
+// knowing it, GCC multiplies by shifts and adds, four instructions where one multiplication does.
+uint32_t pm_step(uint32_t state, uint32_t multiplier = kPmMultiplier) {
+    uint32_t t = state * multiplier;
     if (t >= kPmReduction) t -= kPmReduction;
     return t - 1u;
+}
+
+KELVARON_INLINE uint32_t opaque(uint32_t v) {
+    asm("" : "+r"(v));
+    return v;
 }
 
 // Division of any 32-bit x by a fixed q, as the processor does it fastest, through a magic number
@@ -183,19 +190,20 @@ namespace {
 // batch on the handheld makes no call beyond random_fill_below itself.
 KELVARON_INLINE void fill_one_by_one(RenderContext *context, uint32_t n, uint32_t *out, int count) {
     uint32_t lcg = context->lcg_state, pm = context->pm_state;
+    const uint32_t multiplier = opaque(kPmMultiplier);
     const uint64_t magic = n != 0 ? below_magic(context, n) : 0;
     const auto balance = static_cast<uint32_t>(context->balance);
     if (magic != 0) {  // the usual case, in a loop of its own
         for (int k = 0; k < count; ++k) {
             lcg = kLcgStep(lcg);
-            pm = pm_step(pm);
+            pm = pm_step(pm, multiplier);
             out[k] =
                 weigh(divide_nonzero(lcg_output(lcg), magic), divide_nonzero(pm, magic), balance);
         }
     } else {
         for (int k = 0; k < count; ++k) {
             lcg = kLcgStep(lcg);
-            pm = pm_step(pm);
+            pm = pm_step(pm, multiplier);
             out[k] = n != 0 ? blend(lcg_output(lcg), pm, magic, balance) : 0;
         }
     }
@@ -208,7 +216,12 @@ KELVARON_INLINE void fill_one_by_one(RenderContext *context, uint32_t n, uint32_
 KELVARON_INLINE void skip_one_by_one(RenderContext *context, uint32_t count) {
     context->lcg_state = kLcgStep.power(count)(context->lcg_state);
     uint32_t pm = context->pm_state;
-    for (uint32_t k = 0; k < count; ++k) pm = pm_step(pm);
+    const uint32_t multiplier = opaque(kPmMultiplier);
+    uint32_t k = count;
+    for (; k >= 4; k -= 4) {
+        pm = pm_step(pm_step(pm_step(pm_step(pm, multiplier), multiplier), multiplier), multiplier);
+    }
+    for (; k != 0; --k) pm = pm_step(pm, multiplier);
     context->pm_state = pm;
 }
 

@@ -101,9 +101,8 @@ KELVARON_INLINE Int average4(Int h1, Int h2, Int h3, Int h4) {
 // `count` draws, as many as it has displacements (stream() gives it back afterwards).
 class Offsets {
    public:
-    // Vector lanes make draws many at a time; one after another, a small batch keeps the three
-    // streams of a level out of the rows' way in a small cache.
-    static constexpr int kBatch = KELVARON_VECTOR_UNIT ? 256 : 32;
+    // A small cache holds the rows better beside three small batches.
+    static constexpr int kBatch = KELVARON_SMALL_CACHE ? 32 : 256;
 
     Offsets(const RenderContext &stream, int range, int64_t count)
         : stream_(stream),
@@ -164,7 +163,8 @@ struct Level {
     int s;
     int range;  // displacement range in z steps
     int last_x, last_y;
-    bool lanes;  // the finest level's interior in vector lanes, where the processor has them
+    bool lanes;    // the finest level's interior in vector lanes, where the processor has them
+    bool rowwise;  // the centres and grid lines row by row together (refine_level)
 
     // Row y, clamped to the surface.
     const Pixel *row(int y) const { return surface_pixel(surface, 0, std::clamp(y, 0, last_y)); }
@@ -182,7 +182,7 @@ struct Neighbours {
 // goes to memory on its own, and the line would be read in anyway moments later for the next
 // pass's neighbours. Where the cache takes lines in on writes too, nothing.
 KELVARON_INLINE void touch([[maybe_unused]] const void *p) {
-#if !KELVARON_VECTOR_UNIT
+#if KELVARON_SMALL_CACHE
     const uint32_t word = *static_cast<const volatile uint8_t *>(p);
     asm volatile("" ::"r"(word));
 #endif
@@ -393,8 +393,9 @@ using FinishRow = void (*)(Surface *surface, int y);
 
 // The six passes of one level, in the order that fixes the sequence of draws: the three edges,
 // then the square centres, the vertical and the horizontal grid lines. Those three cover the
-// surface, and run row by row together rather than one after another, so that a small cache
-// holds each row while all three work on it: each takes its draws from a stream of its own,
+// surface. One after another, each walks every row of the surface the level reaches; for a small
+// cache (level.rowwise) they run row by row together, so that the cache holds each row while all
+// three work on it: each takes its draws from a stream of its own,
 // started where the draws of the passes before it end (random_skip). Step j does the centres and
 // the vertical lines on row (2j + 1) s and then the horizontal lines on row 2js. That reads every
 // height as the passes one after another do: a centre reads the rows s above and below, which
@@ -411,6 +412,12 @@ void refine_level(const Level &level, FinishRow finish) {
     refine_lattice<Along>(level, {X, X, s, Y});   // right edge
 
     const Lattice centres = {s, X, s, Y}, verticals = {0, X, s, Y}, horizontals = {s, X, 0, Y};
+    if (!level.rowwise) {
+        refine_lattice<Corners>(level, centres);
+        refine_lattice<Cross>(level, verticals);
+        refine_lattice<Cross>(level, horizontals);
+        return;
+    }
     const int step = 2 * s;
     RenderContext *context = level.surface->context;
     RenderContext start = *context;
@@ -436,11 +443,18 @@ void refine_level(const Level &level, FinishRow finish) {
     context->pm_state = horizontal_offsets.stream().pm_state;
 }
 
-// The height field: seeds, then every level down to spacing 1, whose rows take `finish` as they
-// are done. Lanes: the finest level in vector lanes where the processor has them; the plain path
-// without.
+// How a build goes: the handheld's plain path (rowwise, painting rows as they are done), or the
+// finest level in vector lanes where the processor has them.
+struct Schedule {
+    bool lanes, rowwise;
+};
+constexpr Schedule kChosen = {true, KELVARON_SMALL_CACHE != 0};
+constexpr Schedule kPlain = {false, true};
+
+// The height field: seeds, then every level down to spacing 1. When the levels run row by row,
+// the finest one's rows take `finish` as they are done.
 void generate(Surface *surface, float base, float amplitude, float roughness, int tile_size,
-              FinishRow finish, bool lanes) {
+              FinishRow finish, Schedule schedule) {
     const int spacing = seed_spacing(tile_size);
     const int last_row = surface->h - 1;
     const int base_steps = to_steps(base);
@@ -454,7 +468,8 @@ void generate(Surface *surface, float base, float amplitude, float roughness, in
 
     for (int s = spacing >> 1; s != 0; s >>= 1) {
         range *= roughness;
-        refine_level(Level{surface, s, to_steps(range), surface->w - 1, last_row, lanes},
+        refine_level(Level{surface, s, to_steps(range), surface->w - 1, last_row,
+                           schedule.lanes, schedule.rowwise},
                      s == 1 ? finish : nullptr);
     }
 }
@@ -470,38 +485,38 @@ void paint_ground(Surface *surface, int y) {
     }
 }
 
-// With levels (a tile size of 2 or more), which reach every pixel, each row is painted as the
-// finest level finishes it, while it is in the cache; the heights it holds by then are the
-// generated ones whatever the surface held before. Without, the whole surface is painted first,
-// as the build is defined, and then seeded.
+// The surface painted with the ground, then generated. Where the levels run row by row and reach
+// every pixel (a tile size of 2 or more), each row is painted as the finest level finishes it,
+// while it is in the cache, rather than all of them first: the heights it holds by then are the
+// generated ones whatever the surface held before.
 void build(Surface *surface, float base, float amplitude, float roughness, int tile_size,
-           bool lanes) {
+           Schedule schedule) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
-    if (seed_spacing(tile_size) >= 2) {
-        generate(surface, base, amplitude, roughness, tile_size, paint_ground, lanes);
+    if (schedule.rowwise && seed_spacing(tile_size) >= 2) {
+        generate(surface, base, amplitude, roughness, tile_size, paint_ground, schedule);
         return;
     }
     surface_fill(CHAN_ALL, surface, nullptr, &kGround);
-    generate(surface, base, amplitude, roughness, tile_size, nullptr, lanes);
+    generate(surface, base, amplitude, roughness, tile_size, nullptr, schedule);
 }
 
 }  // namespace
 
 void kelvaron::plain::terrain_build(Surface *surface, float base, float amplitude,
                                     float roughness, int tile_size) {
-    build(surface, base, amplitude, roughness, tile_size, false);
+    build(surface, base, amplitude, roughness, tile_size, kPlain);
 }
 
 extern "C" {
 
 void terrain_build(Surface *surface, float base, float amplitude, float roughness, int tile_size) {
-    build(surface, base, amplitude, roughness, tile_size, true);
+    build(surface, base, amplitude, roughness, tile_size, kChosen);
 }
 
 void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
                       int tile_size) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;  // no pixel to seed
-    generate(surface, base, amplitude, roughness, tile_size, nullptr, true);
+    generate(surface, base, amplitude, roughness, tile_size, nullptr, kChosen);
 }
 
 Pixel *terrain_height_at(const Surface *surface, int x, int y) {

@@ -1,5 +1,6 @@
-// The terrain build's plain path by name, for tests: terrain_build without the vector lanes that
-// work the finest level's interior where the processor has them, as the handheld builds it.
+// The terrain build's plain path by name, for tests: terrain_build as the handheld builds it,
+// without the vector lanes that work the finest level's interior where the processor has them,
+// and with each level's centres and grid lines worked row by row together for its small cache.
 #ifndef KELVARON_TERRAIN_TERRAIN_PATHS_H
 #define KELVARON_TERRAIN_TERRAIN_PATHS_H
 
