@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 namespace kelvaron {
 
@@ -139,68 +138,6 @@ class WholeDivisor {
     uint32_t r_;
     uint64_t magic_;
 };
-
-// x × y rounded to nearest (even on ties), in integer arithmetic, for normal x and y whose
-// product is a normal number; everything else goes to the library. The 24-bit significands'
-// product has 47 or 48 bits, of which the top 24 are kept and the rest decide the rounding.
-inline float mul_rounded(float x, float y) {
-    const auto a = std::bit_cast<uint32_t>(x), b = std::bit_cast<uint32_t>(y);
-    const uint32_t ea = (a >> 23) & 0xffu, eb = (b >> 23) & 0xffu;
-    if (ea - 1u >= 254u || eb - 1u >= 254u) return x * y;
-    const uint64_t product = uint64_t{(a & 0x7fffffu) | 0x800000u} * ((b & 0x7fffffu) | 0x800000u);
-    const auto carry = static_cast<uint32_t>(product >> 47);  // 1 for a product of 48 bits
-    const uint32_t shift = 23 + carry;
-    auto kept = static_cast<uint32_t>(product >> shift);
-    const auto dropped = static_cast<uint32_t>(product) & ((1u << shift) - 1u);
-    const uint32_t half = 1u << (shift - 1);
-    if (dropped > half || (dropped == half && (kept & 1u))) ++kept;
-    // A carry out of the 24 bits leaves kept at 2^24: 2^23 at the next exponent.
-    const int exponent = static_cast<int>(ea + eb + carry + (kept >> 24)) - 127;
-    if (exponent < 1 || exponent > 254) return x * y;
-    return std::bit_cast<float>(((a ^ b) & 0x80000000u) | static_cast<uint32_t>(exponent) << 23 |
-                                (kept & 0x7fffffu));
-}
-
-// x + y rounded to nearest (even on ties), in integer arithmetic, for normal x and y whose sum is
-// a normal number or zero; everything else goes to the library. The significands are lined up
-// with three more bits below the larger one's (guard, round and a sticky bit that stands for all
-// the smaller one's bits shifted out), added or subtracted, brought back to 24 bits and rounded.
-inline float add_rounded(float x, float y) {
-    auto a = std::bit_cast<uint32_t>(x), b = std::bit_cast<uint32_t>(y);
-    if ((a & 0x7fffffffu) < (b & 0x7fffffffu)) std::swap(a, b);  // |a| >= |b|
-    const uint32_t ea = (a >> 23) & 0xffu, eb = (b >> 23) & 0xffu;
-    if (ea - 1u >= 254u || eb - 1u >= 254u) return x + y;
-    uint32_t ma = ((a & 0x7fffffu) | 0x800000u) << 3;  // 27 bits
-    uint32_t mb = ((b & 0x7fffffu) | 0x800000u) << 3;
-    const uint32_t distance = ea - eb;
-    if (distance >= 27) {
-        mb = 1;  // only the sticky bit is left
-    } else if (distance != 0) {
-        const uint32_t lost = mb & ((1u << distance) - 1u);
-        mb = (mb >> distance) | (lost != 0);
-    }
-    int exponent = static_cast<int>(ea);
-    uint32_t m;
-    if (((a ^ b) >> 31) == 0) {
-        m = ma + mb;  // up to 28 bits
-        if (m >> 27) {
-            m = (m >> 1) | (m & 1u);
-            ++exponent;
-        }
-    } else {
-        m = ma - mb;
-        if (m == 0) return 0.0f;  // exact cancellation gives +0 when rounding to nearest
-        soft_float::normalize<26>(m, exponent);
-    }
-    // m has 27 bits: the 24 kept and three below them.
-    uint32_t kept = m >> 3;
-    const uint32_t dropped = m & 7u;
-    if (dropped > 4 || (dropped == 4 && (kept & 1u))) ++kept;
-    exponent += static_cast<int>(kept >> 24);
-    if (exponent < 1 || exponent > 254) return x + y;
-    return std::bit_cast<float>((a & 0x80000000u) | static_cast<uint32_t>(exponent) << 23 |
-                                (kept & 0x7fffffu));
-}
 
 // A whole number below 2^24 as a float (exact), in integer arithmetic.
 inline float float_of(uint32_t v) {

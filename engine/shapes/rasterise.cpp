@@ -58,22 +58,9 @@ KELVARON_INLINE float root(float v) {
     return __builtin_sqrtf(v);
 }
 
-// The profiles' other single-precision steps: the processor's own where it has a floating-point
-// unit, and otherwise the exact integer steps of soft_float.h, which spare the library's call
-// and its cases a profile never meets.
+// Two of the profiles' single-precision steps without a floating-point unit, in integers: a
+// distance as a float, and a sign test, each of which the library would take as a call.
 namespace single {
-KELVARON_INLINE float mul(float a, float b) {
-    if constexpr (!KELVARON_FPU) return kelvaron::mul_rounded(a, b);
-    return a * b;
-}
-KELVARON_INLINE float add(float a, float b) {
-    if constexpr (!KELVARON_FPU) return kelvaron::add_rounded(a, b);
-    return a + b;
-}
-KELVARON_INLINE float sub(float a, float b) {
-    if constexpr (!KELVARON_FPU) return kelvaron::add_rounded(a, -b);
-    return a - b;
-}
 // A whole number below 2^24, exactly.
 KELVARON_INLINE float of(uint32_t v) {
     if constexpr (!KELVARON_FPU) return kelvaron::float_of(v);
@@ -376,7 +363,7 @@ KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, f
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
                    const float d = root(dist2);
-                   return height_from(single::sub(peak, by_radius(single::mul(height, d))));
+                   return height_from(peak - by_radius(height * d));
                });
 }
 
@@ -388,8 +375,8 @@ KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
                    const float d = root(dist2);
-                   const float q = single::sub(radius, by_radius(single::mul(d, d)));
-                   const float rise = by_radius(single::mul(q, height));
+                   const float q = radius - by_radius(d * d);
+                   const float rise = by_radius(q * height);
                    if constexpr (!KELVARON_FPU) return kelvaron::scaled_z(rise, base);
                    return height_from(static_cast<double>(rise) * 256.0 + base);
                });
@@ -406,13 +393,12 @@ KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, f
     draw_round(pipeline, surface, cx, cy, radius, *colour,
                [=](float dist2, const auto &) KELVARON_INLINE_LAMBDA -> uint16_t {
                    const float d = root(dist2);
-                   const float under_root = single::sub(r2, single::mul(d, d));
+                   const float under_root = r2 - d * d;
                    // The root is taken, and thrown away, where its argument is negative too, as a
                    // vector does; of 0 there, since a negative argument would make a scalar root
                    // report an error.
                    const bool beyond_rim = single::negative(under_root);
-                   const uint16_t z = height_from(
-                       single::add(single::mul(root(beyond_rim ? 0.0f : under_root), k), base));
+                   const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
                    return beyond_rim ? uint16_t{0} : z;
                });
 }

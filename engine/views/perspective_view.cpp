@@ -131,8 +131,8 @@ float tilt_radians(float tilt) {
 }  // namespace
 
 template <int Bpp>
-void draw_columns(Surface *source, Canvas<Bpp> canvas, Projection projection,
-                  unsigned char *tops_row);
+KELVARON_INLINE void draw_columns(Surface *source, Canvas<Bpp> canvas, Projection projection,
+                                  unsigned char *tops_row);
 
 namespace {
 
@@ -172,8 +172,8 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
 // The canvas and projection are copies: the display byte stores could change them, for all the
 // compiler knows, and they would be read again for every pixel.
 template <int Bpp>
-void draw_columns(Surface *source, const Canvas<Bpp> canvas, const Projection projection,
-                  unsigned char *tops_row) {
+KELVARON_INLINE void draw_columns(Surface *source, const Canvas<Bpp> canvas,
+                                  const Projection projection, unsigned char *tops_row) {
     const int w = canvas.w, start = projection.start;
     ColumnTops tops(reinterpret_cast<Pixel *>(tops_row));
     const std::ptrdiff_t pitch = source->pitch;

@@ -177,42 +177,9 @@ TEST(Divider, DividesEveryNumeratorExactly) {
     }
 }
 
-// Products and sums of single-precision floats taken in integers, against the processor's own:
-// random significands at every distance of exponents, ties made on purpose (operands whose exact
-// result lies halfway between two floats), cancellation, and results beyond the normal range,
-// which the library takes.
-TEST(SoftFloat, ProductsAndSumsRoundAsTheProcessorDoes) {
-    uint32_t seed = 0x9e3779b9u;
-    const auto next = [&seed] {
-        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-        return seed;
-    };
-    const auto same = [](float a, float b) { return bits(a) == bits(b) || (a != a && b != b); };
-    const int rounds = 3000000 / static_cast<int>(kStride);
-    for (int k = 0; k < rounds; ++k) {
-        const uint32_t r = next(), q = next();
-        // Exponents spread around 127, sometimes far apart, sometimes equal; significands random
-        // or with their low bits cleared, so that products and sums land on ties.
-        const uint32_t ea = 96 + (r >> 26) % 64, eb = k % 4 == 0 ? ea : 96 + (q >> 26) % 64;
-        uint32_t ma = r & 0x7fffffu, mb = q & 0x7fffffu;
-        if (k % 3 == 0) ma &= ~0xfffu, mb &= ~0xfffu;
-        const float a = std::bit_cast<float>((r & 0x80000000u) | ea << 23 | ma);
-        const float b = std::bit_cast<float>((q & 0x80000000u) | eb << 23 | mb);
-        ASSERT_TRUE(same(kelvaron::mul_rounded(a, b), a * b)) << a << " * " << b;
-        ASSERT_TRUE(same(kelvaron::add_rounded(a, b), a + b)) << a << " + " << b;
-        ASSERT_TRUE(same(kelvaron::add_rounded(a, -a * 0.75f), a + -a * 0.75f)) << a;
-    }
-    const float edges[] = {1.0f, -1.0f, 1.5f, 3.0f, 1e-38f, 1e38f, 3.4e38f, 1e-20f, 1e20f,
-                           0.0f, -0.0f, std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::quiet_NaN(), 1.17549435e-38f,
-                           std::numeric_limits<float>::denorm_min(), 16777215.0f, 0.99999994f};
-    for (const float a : edges)
-        for (const float b : edges) {
-            EXPECT_TRUE(same(kelvaron::mul_rounded(a, b), a * b)) << a << " * " << b;
-            EXPECT_TRUE(same(kelvaron::add_rounded(a, b), a + b)) << a << " + " << b;
-            EXPECT_TRUE(same(kelvaron::add_rounded(a, -b), a - b)) << a << " - " << b;
-        }
-    for (uint32_t v = 0; v < (1u << 24); v += 97 * kStride) {
+// Whole numbers as floats taken in integers, against the conversion.
+TEST(SoftFloat, WholeNumbersConvertAsTheProcessorDoes) {
+    for (uint32_t v = 0; v < (1u << 24); v += kStride) {
         ASSERT_EQ(bits(kelvaron::float_of(v)), bits(static_cast<float>(v))) << v;
     }
 }
