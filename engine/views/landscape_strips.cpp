@@ -48,6 +48,14 @@ static_assert(sizeof(Pixel) == 8, "a Pixel is two 32-bit words");
 // A colour per column.
 using Colours = Channels<Words>;
 
+// Laid out here, under the baseline's options, before either build uses it. GCC lays a record
+// out once, where it is first completed, and gives each vector field the machine mode of the
+// instruction set in force there: laid out in the x86-64-v4 build, the fields would carry a
+// 512-bit mode that the x86-64-v3 build has no registers for, and without optimisation (a Debug
+// build, or a store the optimiser keeps) GCC 12 stops with an internal error as it moves a
+// vector into such a field. Laid out for the baseline, both builds compile, to the same code.
+static_assert(sizeof(Colours) == 3 * sizeof(Words), "three channels, no padding");
+
 }  // namespace
 
 // The strips built for each instruction set, x86-64-v4 (512-bit lanes) and x86-64-v3 (256-bit
