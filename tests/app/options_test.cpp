@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,25 +95,31 @@ const ParseCase parse_cases[] = {
               "Requested width 640.\nRequested height 480.\nRequested tile size 16.\n"},
     ParseCase{{"-w100", "-w-7"}, 0x1, -7, 240, 64, "Requested width 100.\nRequested width -7.\n"},
     ParseCase{{"-t0x10"}, 0x1, 320, 240, 0, "Requested tile size 0.\n"},
-    ParseCase{{"-w2147483647", "-h-2147483648", "-t+000000000000000000000064"},
+    ParseCase{{"-w2147483647", "-h-2147483648", "-t+0000000000000000000064"},
               0x1,
-              2147483647,
-              -2147483648,
+              INT_MAX,
+              INT_MIN,
               64,
-              "Requested width 2147483647.\nRequested height -2147483648.\nRequested tile size 64.\n"},
+              "Requested width 2147483647.\nRequested height -2147483648.\n"
+              "Requested tile size 64.\n"},
     ParseCase{{"-w \t\n12px"}, 0x1, 12, 240, 64, "Requested width 12.\n"},
     ParseCase{{"-x", "640", "w640", ""}, 0x1, 320, 240, 64, ""},
     ParseCase{{"--frames=5", "--dt=16", "--help", "--screenshot=-w1.png"}, 0x1, 320, 240, 64, ""}};
+
+// The defaults, then the command line args; returns the echo lines. The state may point into args.
+std::string parse_with_echo(Args &args, AppState *state) {
+    app_defaults(state);
+    testing::internal::CaptureStdout();
+    app_parse_options(state, args.argc(), args.argv.data());
+    return testing::internal::GetCapturedStdout();
+}
 
 TEST(ParseOptions, SetTheStateAndEchoEachOption) {
     for (const ParseCase &c : parse_cases) {
         Args args(c.args);
         SCOPED_TRACE(testing::PrintToString(c.args));
         AppState state;
-        app_defaults(&state);
-        testing::internal::CaptureStdout();
-        app_parse_options(&state, args.argc(), args.argv.data());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.echo);
+        EXPECT_EQ(parse_with_echo(args, &state), c.echo);
         EXPECT_EQ(state.video_flags, c.video_flags);
         EXPECT_EQ(state.width, c.width);
         EXPECT_EQ(state.height, c.height);
@@ -160,10 +167,7 @@ TEST(ParseOptions, NumbersOutsideTheIntRangeAreEchoedAsGivenAndRefused) {
         Args args(c.args);
         SCOPED_TRACE(testing::PrintToString(c.args));
         AppState state;
-        app_defaults(&state);
-        testing::internal::CaptureStdout();
-        app_parse_options(&state, args.argc(), args.argv.data());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.echo);
+        EXPECT_EQ(parse_with_echo(args, &state), c.echo);
         testing::internal::CaptureStderr();
         const int result = app_check_options(&state);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error ? c.error : "");
