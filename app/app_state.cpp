@@ -45,7 +45,8 @@ std::string app_number_text(int value, const char *beyond_int) {
     while (*p == '0') ++p;
     const size_t digits = strspn(p, "0123456789");
     if (digits == 0) return "0";
-    return (negative ? "-" : "") + std::string(p, digits);
+    std::string text = negative ? "-" : "";
+    return text.append(p, digits);
 }
 
 extern "C" {
