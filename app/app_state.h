@@ -50,6 +50,12 @@ typedef struct AppState {
     float terrain_base;
     float terrain_amplitude;
     float terrain_roughness;
+    /* The number of the last -wN, -hN or -tN when it lies outside the int range, as the text
+     * after the option's letters; null while width, height or tile_size holds the last number
+     * given. Such a number leaves its field at 0, and the option check refuses it. */
+    const char *width_beyond_int;
+    const char *height_beyond_int;
+    const char *tile_size_beyond_int;
 } AppState;
 
 /* The limits the demo keeps its settings within: the controls hold the view scale and the tilt
@@ -82,7 +88,9 @@ enum {
 
 /* Writes every default; leaves screen, terrain, lit and pipeline untouched. */
 void app_defaults(AppState *state);
-/* Applies -d, -f, -hw, -wN, -hN, -tN (matched by prefix) and echoes each on standard output. */
+/* Applies -d, -f, -hw, -wN, -hN, -tN (matched by prefix) and echoes each on standard output.
+ * A number is read as atoi reads it (white space, a sign, then the digits up to the first other
+ * character; no digits read as 0), except that one outside the int range is kept as its text. */
 void app_parse_options(AppState *state, int argc, char **argv);
 
 void app_start_intro(AppState *state);
@@ -102,6 +110,13 @@ void app_press_button(AppState *state, int button);
 
 #ifdef __cplusplus
 }
+
+#include <string>
+
+/* A number option's number as the echo lines and the option check show it: value as %d shows
+ * it, or, when beyond_int holds the text of a number outside the int range, that number's sign
+ * and digits in the same form. */
+std::string app_number_text(int value, const char *beyond_int);
 #endif
 
 #endif

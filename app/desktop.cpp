@@ -86,17 +86,19 @@ struct NumberOption {
     const char *description;  // in the help
     const char *unit;         // after the range in the help
     int AppState::*value;
-    int low, high;     // a high of INT32_MAX sets no upper limit
-    const char *note;  // a second line of help, or null
+    const char *AppState::*beyond_int;  // the number's text when no int holds it
+    int low, high;                      // a high of INT32_MAX sets no upper limit
+    const char *note;                   // a second line of help, or null
 };
 
 const std::array<NumberOption, 3> number_options{{
-    {"-wN", "display width", "display width", " pixels", &AppState::width, APP_MIN_DISPLAY_SIZE,
-     APP_MAX_DISPLAY_SIZE, nullptr},
-    {"-hN", "display height", "display height", " pixels", &AppState::height, APP_MIN_DISPLAY_SIZE,
-     APP_MAX_DISPLAY_SIZE, nullptr},
-    {"-tN", "tile size", "terrain tile size", "", &AppState::tile_size, APP_MIN_TILE_SIZE,
-     INT32_MAX, "rounded down to a power of two: 100 builds as 64"},
+    {"-wN", "display width", "display width", " pixels", &AppState::width,
+     &AppState::width_beyond_int, APP_MIN_DISPLAY_SIZE, APP_MAX_DISPLAY_SIZE, nullptr},
+    {"-hN", "display height", "display height", " pixels", &AppState::height,
+     &AppState::height_beyond_int, APP_MIN_DISPLAY_SIZE, APP_MAX_DISPLAY_SIZE, nullptr},
+    {"-tN", "tile size", "terrain tile size", "", &AppState::tile_size,
+     &AppState::tile_size_beyond_int, APP_MIN_TILE_SIZE, INT32_MAX,
+     "rounded down to a power of two: 100 builds as 64"},
 }};
 
 // "1 to 16384", or "1 or more" without an upper limit.
@@ -190,9 +192,11 @@ int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv) {
 int app_check_options(const AppState *state) {
     for (const NumberOption &option : number_options) {
         const int value = state->*option.value;
-        if (value < option.low || value > option.high) {
-            fprintf(stderr, "kelvaron: %s %d is out of range: %s accepts %s.\n", option.name, value,
-                    option.option, range_text(option).c_str());
+        const char *beyond_int = state->*option.beyond_int;
+        if (beyond_int != nullptr || value < option.low || value > option.high) {
+            fprintf(stderr, "kelvaron: %s %s is out of range: %s accepts %s.\n", option.name,
+                    app_number_text(value, beyond_int).c_str(), option.option,
+                    range_text(option).c_str());
             return -1;
         }
     }

@@ -41,8 +41,9 @@ typedef struct DesktopOptions {
 /* Reads the double-dash options (the last of each wins) and ignores every other argument.
  * Returns 0, or -1 after one line on standard error for a value that cannot be used. */
 int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv);
-/* Display width, display height and tile size must lie within their limits. Returns 0, or -1
- * after one line on standard error naming the first option outside them and its range. */
+/* Display width, display height and tile size must lie within their limits, which a number
+ * outside the int range never does. Returns 0, or -1 after one line on standard error naming
+ * the first option outside them and its range. */
 int app_check_options(const AppState *state);
 void app_print_help(FILE *out);
 /* One line: the program's name and the project's version. */

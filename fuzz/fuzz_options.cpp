@@ -1,8 +1,12 @@
 // The demo's command line: the fuzzer's bytes split at zero bytes into arguments, read by the
 // handheld's option parser and by the desktop options, then checked as the demo checks them
 // before it opens a display. Whatever the arguments, a command line the checks accept asks for
-// a display and a tile size the demo can use.
+// a display and a tile size the demo can use, and no number outside the int range.
+#include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,35 @@ std::vector<std::string> split_arguments(const uint8_t *data, size_t size) {
     return args;
 }
 
+// The text after the letters of the last argument that gives -w, -h or -t a number (an argument
+// beginning with "-hw" is the flag instead), or null.
+const char *last_number(const std::vector<std::string> &args, char letter) {
+    const char *text = nullptr;
+    for (size_t k = 1; k < args.size(); ++k) {
+        const std::string &arg = args[k];
+        if (arg.size() >= 2 && arg[0] == '-' && arg[1] == letter && arg.rfind("-hw", 0) != 0) {
+            text = arg.c_str() + 2;
+        }
+    }
+    return text;
+}
+
+// The number at the start of text as atoi reads it (white space, a sign, digits), read the
+// other way, as a double: exact within the int range, and on the right side of its ends
+// beyond it.
+double number_value(const char *text) {
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    const size_t sign = *text == '-' || *text == '+' ? 1 : 0;
+    const std::string number(text, sign + std::strspn(text + sign, "0123456789"));
+    return std::strtod(number.c_str(), nullptr);
+}
+
+struct NumberOption {
+    char letter;
+    int value;
+    const char *beyond_int;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -74,6 +107,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(parsed == 0 || parsed == -1);
     FUZZ_CHECK((state.video_flags & ~(APP_DISPLAY_HARDWARE | APP_DISPLAY_DOUBLE_BUFFERED |
                                        APP_DISPLAY_FULL_SCREEN)) == 0);
+    // Each number option holds its last number, or, for a number outside the int range, 0 and
+    // that number's text, which the check refuses: never a value the number wrapped to.
+    const NumberOption numbers[] = {{'w', state.width, state.width_beyond_int},
+                                    {'h', state.height, state.height_beyond_int},
+                                    {'t', state.tile_size, state.tile_size_beyond_int}};
+    for (const NumberOption &number : numbers) {
+        const char *text = last_number(args, number.letter);
+        if (text == nullptr) continue;
+        const double n = number_value(text);
+        if (n < INT_MIN || n > INT_MAX) {
+            FUZZ_CHECK(number.beyond_int == text && number.value == 0 && checked == -1);
+        } else {
+            FUZZ_CHECK(number.beyond_int == nullptr && number.value == static_cast<int>(n));
+        }
+    }
     if (checked == 0) {
         FUZZ_CHECK(state.width >= APP_MIN_DISPLAY_SIZE && state.width <= APP_MAX_DISPLAY_SIZE);
         FUZZ_CHECK(state.height >= APP_MIN_DISPLAY_SIZE && state.height <= APP_MAX_DISPLAY_SIZE);

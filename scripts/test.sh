@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite optimised (benchmarks built too; and the demo on its SDL 2
 # host, whose process tests run too), with the portable paths
-# only (no x86-64 fast path compiled in), and under AddressSanitizer and
+# only (no x86-64 fast path compiled in), unoptimised (CMake's Debug configuration, where every
+# helper that is not forced inline is a real call) and under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every build with warnings as errors; then installs the engine as a
 # user would and builds and runs the examples against it (scripts/package-test.sh), renders the
 # API reference (scripts/docs.sh, which fails on an undocumented public name); then builds the web
@@ -39,6 +40,10 @@ stage "portable paths only"
 bash scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=Release -DKELVARON_PLAIN_ONLY=ON -DKELVARON_BENCH=OFF \
   -DKELVARON_WERROR=ON
 ctest --test-dir build/plain --output-on-failure -j "$jobs"
+
+stage "debug build"
+bash scripts/build.sh build/debug -DCMAKE_BUILD_TYPE=Debug -DKELVARON_BENCH=OFF -DKELVARON_WERROR=ON
+ctest --test-dir build/debug --output-on-failure -j "$jobs"
 
 stage "sanitizer build"
 bash scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_SANITIZE=ON -DKELVARON_BENCH=OFF \

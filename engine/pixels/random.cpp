@@ -36,8 +36,12 @@ constexpr uint32_t kBalanceMax = kBalanceUnity - 1;
 // by side, each lane jumping ahead by the number of lanes.
 struct Affine {
     uint32_t a, c;
+    // Inlined, so that on vector lanes it is compiled for the lanes' instruction set: this
+    // template is defined for the baseline, which passes a 256-bit vector in memory where the
+    // AVX2 build passes it in a register, so a call between them (as an unoptimised build
+    // leaves it) would read a garbage argument.
     template <class States>
-    constexpr States operator()(States s) const {
+    KELVARON_INLINE constexpr States operator()(States s) const {
         return s * a + c;
     }
     // This map, then the next one.

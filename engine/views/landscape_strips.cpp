@@ -48,6 +48,15 @@ static_assert(sizeof(Pixel) == 8, "a Pixel is two 32-bit words");
 // A colour per column.
 using Colours = Channels<Words>;
 
+// Laid out here, under the baseline's options, before either build uses it. GCC lays a record
+// out once, where it is first completed, and gives each vector field the machine mode of the
+// instruction set in force there: laid out in the x86-64-v4 build, the fields would carry a
+// 512-bit mode that the x86-64-v3 build has no registers for, and GCC 12 stops with an internal
+// error wherever that build still stores a vector into such a field when it generates code
+// (every store, in a Debug build; some the sanitizers keep, in an optimised one). Laid out for the
+// baseline, both builds compile at every level, the optimised ones to the same instructions.
+static_assert(sizeof(Colours) == 3 * sizeof(Words), "three channels, no padding");
+
 }  // namespace
 
 // The strips built for each instruction set, x86-64-v4 (512-bit lanes) and x86-64-v3 (256-bit

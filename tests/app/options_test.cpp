@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,9 @@ TEST(AppDefaults, FillEverySettingAndLeaveThePointersAlone) {
     EXPECT_EQ(state.terrain_base, 60.0f);
     EXPECT_EQ(state.terrain_amplitude, 220.0f);
     EXPECT_EQ(state.terrain_roughness, 0.42f);
+    EXPECT_EQ(state.width_beyond_int, nullptr);
+    EXPECT_EQ(state.height_beyond_int, nullptr);
+    EXPECT_EQ(state.tile_size_beyond_int, nullptr);
 }
 
 struct ParseCase {
@@ -91,22 +95,83 @@ const ParseCase parse_cases[] = {
               "Requested width 640.\nRequested height 480.\nRequested tile size 16.\n"},
     ParseCase{{"-w100", "-w-7"}, 0x1, -7, 240, 64, "Requested width 100.\nRequested width -7.\n"},
     ParseCase{{"-t0x10"}, 0x1, 320, 240, 0, "Requested tile size 0.\n"},
+    ParseCase{{"-w2147483647", "-h-2147483648", "-t+0000000000000000000064"},
+              0x1,
+              INT_MAX,
+              INT_MIN,
+              64,
+              "Requested width 2147483647.\nRequested height -2147483648.\n"
+              "Requested tile size 64.\n"},
+    ParseCase{{"-w \t\n12px"}, 0x1, 12, 240, 64, "Requested width 12.\n"},
     ParseCase{{"-x", "640", "w640", ""}, 0x1, 320, 240, 64, ""},
     ParseCase{{"--frames=5", "--dt=16", "--help", "--screenshot=-w1.png"}, 0x1, 320, 240, 64, ""}};
+
+// The defaults, then the command line args; returns the echo lines. The state may point into args.
+std::string parse_with_echo(Args &args, AppState *state) {
+    app_defaults(state);
+    testing::internal::CaptureStdout();
+    app_parse_options(state, args.argc(), args.argv.data());
+    return testing::internal::GetCapturedStdout();
+}
 
 TEST(ParseOptions, SetTheStateAndEchoEachOption) {
     for (const ParseCase &c : parse_cases) {
         Args args(c.args);
         SCOPED_TRACE(testing::PrintToString(c.args));
         AppState state;
-        app_defaults(&state);
-        testing::internal::CaptureStdout();
-        app_parse_options(&state, args.argc(), args.argv.data());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.echo);
+        EXPECT_EQ(parse_with_echo(args, &state), c.echo);
         EXPECT_EQ(state.video_flags, c.video_flags);
         EXPECT_EQ(state.width, c.width);
         EXPECT_EQ(state.height, c.height);
         EXPECT_EQ(state.tile_size, c.tile_size);
+        EXPECT_EQ(state.width_beyond_int, nullptr);
+        EXPECT_EQ(state.height_beyond_int, nullptr);
+        EXPECT_EQ(state.tile_size_beyond_int, nullptr);
+    }
+}
+
+struct BeyondIntCase {
+    std::vector<std::string> args;
+    const char *echo;
+    const char *error;  // the check's line; null when the values are accepted
+};
+
+// No int holds these numbers: each is echoed as it was given and refused, unless a later number
+// for the same option replaces it.
+TEST(ParseOptions, NumbersOutsideTheIntRangeAreEchoedAsGivenAndRefused) {
+    const BeyondIntCase cases[] = {
+        {{"-w4294967616"},
+         "Requested width 4294967616.\n",
+         "kelvaron: display width 4294967616 is out of range: -wN accepts 1 to 16384.\n"},
+        {{"-h-2147483649"},
+         "Requested height -2147483649.\n",
+         "kelvaron: display height -2147483649 is out of range: -hN accepts 1 to 16384.\n"},
+        {{"-t4294967297"},
+         "Requested tile size 4294967297.\n",
+         "kelvaron: tile size 4294967297 is out of range: -tN accepts 1 or more.\n"},
+        {{"-t2147483648"},
+         "Requested tile size 2147483648.\n",
+         "kelvaron: tile size 2147483648 is out of range: -tN accepts 1 or more.\n"},
+        // Past the long long range too; blanks, sign and leading zeros as atoi reads them.
+        {{"-h \t+00099999999999999999999999 rows"},
+         "Requested height 99999999999999999999999.\n",
+         "kelvaron: display height 99999999999999999999999 is out of range: -hN accepts 1 to "
+         "16384.\n"},
+        {{"-w640", "-t-18446744073709551617"},
+         "Requested width 640.\nRequested tile size -18446744073709551617.\n",
+         "kelvaron: tile size -18446744073709551617 is out of range: -tN accepts 1 or more.\n"},
+        {{"-t2147483647"}, "Requested tile size 2147483647.\n", nullptr},
+        {{"-w4294967616", "-w640"}, "Requested width 4294967616.\nRequested width 640.\n", nullptr},
+    };
+    for (const BeyondIntCase &c : cases) {
+        Args args(c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        AppState state;
+        EXPECT_EQ(parse_with_echo(args, &state), c.echo);
+        testing::internal::CaptureStderr();
+        const int result = app_check_options(&state);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error ? c.error : "");
+        EXPECT_EQ(result, c.error ? -1 : 0);
     }
 }
 

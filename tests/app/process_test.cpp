@@ -68,6 +68,8 @@ TEST_F(DemoProcess, UnusableValuesAreRefusedPlainlyBeforeVideoStarts) {
         {"-w0", "Requested width 0.\n", "-wN accepts 1 to 16384"},
         {"-h16385", "Requested height 16385.\n", "-hN accepts 1 to 16384"},
         {"-t0", "Requested tile size 0.\n", "-tN accepts 1 or more"},
+        {"-w4294967616", "Requested width 4294967616.\n", "-wN accepts 1 to 16384"},
+        {"-t4294967297", "Requested tile size 4294967297.\n", "-tN accepts 1 or more"},
         {"-width", "Requested width 0.\n", "-wN"},
         {"--frames=none", "", "--frames"},
         {"--dt=-5", "", "--dt"},
