@@ -21,12 +21,13 @@
 #include "pixels/pixel_words.h"
 #include "pixels/platform.h"
 #include "pixels/random_batch.h"
+#include "terrain/ground.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_paths.h"
 
 namespace {
 
-constexpr Pixel kGround = {160, 128, 96, 255, 256, 0};
+using kelvaron::kGround;
 
 // Calls fn(v) for v = first, first + step, ... while v <= last. Counting in 64 bits keeps the last
 // step from overflowing however large the step is.
@@ -421,10 +422,16 @@ void refine_level(const Level &level, FinishRow finish) {
     const int step = 2 * s;
     RenderContext *context = level.surface->context;
     RenderContext start = *context;
+    // The stream after n more draws, in skips that fit random_skip's count.
+    const auto skip = [&start](int64_t n) {
+        for (; n > 0; n -= UINT32_MAX) {
+            kelvaron::random_skip(&start, static_cast<uint32_t>(std::min<int64_t>(n, UINT32_MAX)));
+        }
+    };
     Offsets centre_offsets(start, level.range, points(centres, step));
-    kelvaron::random_skip(&start, static_cast<uint32_t>(points(centres, step)));
+    skip(points(centres, step));
     Offsets vertical_offsets(start, level.range, points(verticals, step));
-    kelvaron::random_skip(&start, static_cast<uint32_t>(points(verticals, step)));
+    skip(points(verticals, step));
     Offsets horizontal_offsets(start, level.range, points(horizontals, step));
     for (int64_t row = 0; row <= Y; row += step) {
         const int r = static_cast<int>(row);
@@ -478,7 +485,7 @@ void generate(Surface *surface, float base, float amplitude, float roughness, in
 // as generated.
 void paint_ground(Surface *surface, int y) {
     Pixel *row = surface_pixel(surface, 0, y);
-    const uint32_t colour = kelvaron::load_colour(kGround);
+    const uint32_t colour = kelvaron::kGroundColour;
     for (int x = 0; x < surface->w; ++x) {
         kelvaron::store_colour(row[x], colour);
         row[x].i = kGround.i;

@@ -14,9 +14,9 @@
 // index (x - y) mod w, where the diagonal that leaves at the right edge makes room for the one
 // that starts in column 0 of the next row.
 //
-// The plain path takes a pixel through every pass in registers, reading and writing it once. With
-// a vector unit the walk runs each pass's row in lanes instead (light_rows.h), one row after
-// another, while the row is in the cache.
+// The plain path takes a row in two steps (see below), reading each unlit pixel and writing each
+// lit one once. With a vector unit the walk runs each pass's row in lanes instead (light_rows.h),
+// one after another, while the row is in the cache.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +25,7 @@
 #include "pixels/pixel_words.h"
 #include "pixels/platform.h"
 #include "terrain/light_rows.h"
+#include "terrain/ground.h"
 #include "terrain/light_rules.h"
 #include "terrain/relight.h"
 #include "terrain/terrain.h"
@@ -109,15 +110,14 @@ void light_row(const Relighting &r, const Ring &ring, const Pixel *from, const P
     });
 }
 
-// A colour mixed with the first blend by each weight f (0 .. 256), worked out once per walk for
-// the colour most pixels have: the ground's, where no shape stands.
+// The ground's colour mixed with the first blend by each weight f (0 .. 256), worked out once per
+// walk: most pixels of a built landscape have it, where no shape stands.
 struct GroundMix {
-    static constexpr uint32_t kGround = 0xff6080a0u;  // r 160, g 128, b 96, a 255
     uint32_t by_weight[257];
 
     explicit GroundMix(const Blend &blend) {
         for (uint32_t f = 0; f <= 256; ++f) {
-            by_weight[f] = mix<uint32_t>(kGround, 0, blend, f).colour;
+            by_weight[f] = mix<uint32_t>(kGroundColour, 0, blend, f).colour;
         }
     }
 };
@@ -141,7 +141,7 @@ void blend_into(const Blend *given, const GroundMix *ground, const Pixel *from,
             if (depth < 0) continue;
             const uint32_t f = blend.weight_at(static_cast<uint32_t>(depth));
             // A mixed intensity, at most 65535 × 256 before the shift, keeps to 16 bits.
-            if (b == 0 && colour == GroundMix::kGround) {
+            if (b == 0 && colour == kGroundColour) {
                 colour = ground_by_weight[f];
                 i = mix<uint32_t>(0, i, blend, f).intensity;
             } else {
