@@ -166,11 +166,14 @@ void view(FuzzedDataProvider &in, Surface *s) {
             view_perspective(s, d, fuzz::any_float(in));
             break;
         default: {
+            // The span writer writes the bytes it is told.
             const Pixel pixel = fuzz::any_pixel(in);
-            draw_column_span(d, &pixel, fuzz::any_int(in), fuzz::any_int(in), fuzz::any_int(in),
-                             in.ConsumeIntegralInRange(-1, 4), in.ConsumeIntegralInRange(-1, 4),
-                             in.ConsumeIntegralInRange(-1, 4));
-            break;
+            const int x = fuzz::any_int(in), top = fuzz::any_int(in), bottom = fuzz::any_int(in);
+            const int r = in.ConsumeIntegralInRange(-1, 4), g = in.ConsumeIntegralInRange(-1, 4);
+            const int b = in.ConsumeIntegralInRange(-1, 4);
+            draw_column_span(d, &pixel, x, top, bottom, r, g, b);
+            FUZZ_CHECK(display.untouched({r, g, b}));
+            return;
         }
     }
     FUZZ_CHECK(display.untouched());

@@ -130,6 +130,11 @@ class FramedSurface {
     Surface *view_ = nullptr;
 };
 
+// Byte offsets within a display pixel of the red, green and blue bytes.
+struct ColourBytes {
+    int red, green, blue;
+};
+
 // A display described by hand from the input, as a user of the views might describe one: any
 // size, 0 to 5 bytes a pixel, channel shifts whole bytes inside the pixel or anything, a pitch
 // that holds a row exactly, with room to spare, bottom row first (negative) or too short, and
@@ -171,7 +176,12 @@ class HandMadeDisplay {
 
     const DisplayBuffer *get() const { return &display_; }
 
+    // Whether the display holds what it held but for the colour bytes of its own pixels (at the
+    // display's channels, or at the offsets given), and those only if the views take the display.
     bool untouched() const {
+        return untouched({display_.red_shift / 8, display_.green_shift / 8, display_.blue_shift / 8});
+    }
+    bool untouched(const ColourBytes &colour_bytes) const {
         const bool usable = display_buffer_usable(&display_) != 0;
         const std::ptrdiff_t row0 = static_cast<uint8_t *>(display_.pixels) - bytes_.get();
         const int bpp = display_.bytes_per_pixel;
@@ -183,10 +193,9 @@ class HandMadeDisplay {
             const std::ptrdiff_t stride = display_.pitch < 0 ? -display_.pitch : display_.pitch;
             const std::ptrdiff_t in_row = ((from_row0 % stride) + stride) % stride;
             const int offset = static_cast<int>(in_row % bpp);
-            const bool colour =
-                in_row < std::ptrdiff_t{display_.w} * bpp &&
-                (offset == display_.red_shift / 8 || offset == display_.green_shift / 8 ||
-                 offset == display_.blue_shift / 8);
+            const bool colour = in_row < std::ptrdiff_t{display_.w} * bpp &&
+                                (offset == colour_bytes.red || offset == colour_bytes.green ||
+                                 offset == colour_bytes.blue);
             if (!colour) return false;
         }
         return true;

@@ -2,13 +2,18 @@
 // Surface larger or smaller than the display), any display described by hand (any bytes per
 // pixel, channel shifts and pitch, or no pixels), any view argument and any pixels. Checks that a
 // view writes no pixel outside the Surface it reads, nothing into a display the views refuse, and
-// nothing but colour bytes into one they accept.
+// nothing but colour bytes into one they accept (the display's channels, or for the span writer
+// the bytes it is told).
 #include "fuzz_support.h"
 #include "views/views.h"
 
 namespace {
 
-void draw(FuzzedDataProvider &in, Surface *source, const DisplayBuffer *display) {
+// Draws with one of the views and gives the byte offsets, within a display pixel, of the colour
+// it may write: the display's channels, or those draw_column_span is told.
+fuzz::ColourBytes draw(FuzzedDataProvider &in, Surface *source, const DisplayBuffer *display) {
+    const fuzz::ColourBytes channels = {display->red_shift / 8, display->green_shift / 8,
+                                        display->blue_shift / 8};
     switch (in.ConsumeIntegralInRange(0, 5)) {
         case 0:
             view_flat(source, display);
@@ -31,9 +36,10 @@ void draw(FuzzedDataProvider &in, Surface *source, const DisplayBuffer *display)
             const int r = in.ConsumeIntegralInRange(-1, 4), g = in.ConsumeIntegralInRange(-1, 4);
             const int b = in.ConsumeIntegralInRange(-1, 4);
             draw_column_span(display, &pixel, x, top, bottom, r, g, b);
-            break;
+            return {r, g, b};
         }
     }
+    return channels;
 }
 
 }  // namespace
@@ -48,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int sh = demo_like ? dh + 1 : in.ConsumeIntegralInRange(1, 52);
     fuzz::FramedSurface source(sw, sh);
     fuzz::fill_from(in, source.get());
-    draw(in, source.get(), display.get());
-    FUZZ_CHECK(display.untouched());
+    const fuzz::ColourBytes written = draw(in, source.get(), display.get());
+    FUZZ_CHECK(display.untouched(written));
     return 0;
 }
