@@ -224,16 +224,17 @@ void plain::relight(const Relighting &r, Surface *lit, const Surface *unlit, int
 // Each row: reset, then each pass's row in its lanes.
 void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
     const int w = lit->w, h = lit->h;
+    // The heights below are the unlit ones, which lit's row below takes only later.
+    const Surface *source = unlit != nullptr ? unlit : lit;
     Ring ring{levels, w};
     for (int y = 0; y < h; ++y) {
         Pixel *to = surface_pixel(lit, 0, y);
-        if (unlit != nullptr) {
-            if (unlit != lit) std::memcpy(to, surface_pixel(unlit, 0, y), sizeof(Pixel) * w);
-        } else {
+        const Pixel *from = surface_pixel(source, 0, y);
+        if (unlit == nullptr) {
             for (int x = 0; x < w; ++x) to[x].i = kUnlit;
+        } else if (from != to) {  // an unlit surface on lit's own pixels copies nothing
+            std::memcpy(to, from, sizeof(Pixel) * w);
         }
-        // The heights below are the unlit ones, which lit's row below takes only later.
-        const Surface *source = unlit != nullptr ? unlit : lit;
         if (r.slopes && y + 1 < h) shade_row(to, surface_pixel(source, 0, y + 1), w - 1, r.cells);
         if (r.shadows) {
             start_diagonals(ring.levels, ring.first, to, w, y);

@@ -128,13 +128,32 @@ float tilt_radians(float tilt) {
     return static_cast<float>(static_cast<double>(tilt + tilt) * 3.141592653589793 / 360.0);
 }
 
-}  // namespace
-
+// Columns do not meet: each has its own top and writes only its own display column. So a whole
+// column, near to far and then its sky, before the next one gives the picture that row after row
+// gives, with the column's top held in a register rather than in memory.
+// The canvas and projection are copies: the display byte stores could change them, for all the
+// compiler knows, and they would be read again for every pixel.
 template <int Bpp>
-KELVARON_INLINE void draw_columns(Surface *source, Canvas<Bpp> canvas, Projection projection,
-                                  unsigned char *tops_row);
-
-namespace {
+KELVARON_INLINE void draw_columns(Surface *source, const Canvas<Bpp> canvas,
+                                  const Projection projection, unsigned char *tops_row) {
+    const int w = canvas.w, start = projection.start;
+    ColumnTops tops(reinterpret_cast<Pixel *>(tops_row));
+    const std::ptrdiff_t pitch = source->pitch;
+    const Colour sky_colour = lit_colour(sky);
+    for (int x = 0; x < w; ++x) {
+        ColumnPainter<Bpp> column(canvas, x);
+        // acc: how far the row lies above the nearest one before heights, 16 fraction bits.
+        uint32_t acc = 0;
+        const Pixel *pixel = surface_pixel(source, x, std::max(start, 0));
+        for (int row = start; row >= 0; --row, acc += projection.sin16, pixel -= pitch) {
+            const auto y = rules::projected_top<int32_t>(projection, uint32_t{pixel->z}, acc);
+            if (y < column.top()) column.span(lit_colour(*pixel), rules::clamped(y));
+        }
+        tops.set(x, column.top());
+        column.span(sky_colour, 0);
+        column.finish();
+    }
+}
 
 // The view proper, on a Surface at least as large as the display.
 template <int Bpp>
@@ -165,33 +184,6 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
 }
 
 }  // namespace
-
-// Columns do not meet: each has its own top and writes only its own display column. So a whole
-// column, near to far and then its sky, before the next one gives the picture that row after row
-// gives, with the column's top held in a register rather than in memory.
-// The canvas and projection are copies: the display byte stores could change them, for all the
-// compiler knows, and they would be read again for every pixel.
-template <int Bpp>
-KELVARON_INLINE void draw_columns(Surface *source, const Canvas<Bpp> canvas,
-                                  const Projection projection, unsigned char *tops_row) {
-    const int w = canvas.w, start = projection.start;
-    ColumnTops tops(reinterpret_cast<Pixel *>(tops_row));
-    const std::ptrdiff_t pitch = source->pitch;
-    const Colour sky_colour = lit_colour(sky);
-    for (int x = 0; x < w; ++x) {
-        ColumnPainter<Bpp> column(canvas, x);
-        // acc: how far the row lies above the nearest one before heights, 16 fraction bits.
-        uint32_t acc = 0;
-        const Pixel *pixel = surface_pixel(source, x, std::max(start, 0));
-        for (int row = start; row >= 0; --row, acc += projection.sin16, pixel -= pitch) {
-            const auto y = rules::projected_top<int32_t>(projection, uint32_t{pixel->z}, acc);
-            if (y < column.top()) column.span(lit_colour(*pixel), rules::clamped(y));
-        }
-        tops.set(x, column.top());
-        column.span(sky_colour, 0);
-        column.finish();
-    }
-}
 
 namespace plain {
 void draw_landscape(Surface *source, const Canvas<3> &canvas, const Projection &projection,
