@@ -19,31 +19,9 @@ static_assert(APP_DISPLAY_HARDWARE == SDL_HWSURFACE &&
                   APP_DISPLAY_FULL_SCREEN == SDL_FULLSCREEN,
               "the demo's display flags are SDL 1.2's");
 
-// SDL 1.2 names a key by what it carries unshifted: on most layouts + is Shift and =, so = counts
-// as + too.
+// The desktop's keys by SDL's names for them (= counts as +).
 constexpr auto keys = app_key_table<SDLKey>({
-    {SDLK_ESCAPE, APP_KEY_ESCAPE},
-    {SDLK_a, APP_KEY_A},
-    {SDLK_v, APP_KEY_V},
-    {SDLK_s, APP_KEY_S},
-    {SDLK_h, APP_KEY_H},
-    {SDLK_l, APP_KEY_L},
-    {SDLK_RIGHTBRACKET, APP_KEY_RIGHT_BRACKET},
-    {SDLK_LEFTBRACKET, APP_KEY_LEFT_BRACKET},
-    {SDLK_SPACE, APP_KEY_SPACE},
-    {SDLK_PLUS, APP_KEY_PLUS},
-    {SDLK_EQUALS, APP_KEY_PLUS},
-    {SDLK_KP_PLUS, APP_KEY_KEYPAD_PLUS},
-    {SDLK_MINUS, APP_KEY_MINUS},
-    {SDLK_KP_MINUS, APP_KEY_KEYPAD_MINUS},
-    {SDLK_PAGEUP, APP_KEY_PAGE_UP},
-    {SDLK_PAGEDOWN, APP_KEY_PAGE_DOWN},
-    {SDLK_HOME, APP_KEY_HOME},
-    {SDLK_END, APP_KEY_END},
-    {SDLK_UP, APP_KEY_UP},
-    {SDLK_DOWN, APP_KEY_DOWN},
-    {SDLK_LEFT, APP_KEY_LEFT},
-    {SDLK_RIGHT, APP_KEY_RIGHT},
+#include "sdl_keys.inc"
 });
 
 struct Sdl12Host : AppHost {
