@@ -73,8 +73,8 @@ enum {
 #define APP_MAX_TILT 90.0f
 
 /* Joystick buttons; every press of any button also ends the intro. The controls act on them,
- * and the desktop's keys and help text name them. The handheld's pad gives the directions
- * buttons of their own, which, like 11 and 13, have no action beyond ending the intro. */
+ * and the desktop's keys and help text name them. The handheld's pad directions are buttons
+ * too; they, 11 and 13 have no action beyond ending the intro. */
 enum {
     APP_BUTTON_PAD_UP = 0,
     APP_BUTTON_PAD_LEFT = 2,

@@ -35,7 +35,7 @@ typedef enum AppStartView {
 typedef struct DesktopOptions {
     int frame_limit;        /* --frames=N: end after N frames; 0 runs until quit */
     int fixed_dt_ms;        /* --dt=MS: frame clock step; -1 follows the host's clock */
-    const char *screenshot; /* --screenshot=FILE: PNG written after the last frame */
+    const char *screenshot; /* --screenshot=FILE: written by the host after the last frame */
     int help;               /* --help */
     int version;            /* --version */
     AppStartView view;      /* --view=NAME */
