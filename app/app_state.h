@@ -73,13 +73,19 @@ enum {
 #define APP_MAX_TILT 90.0f
 
 /* Joystick buttons; every press of any button also ends the intro. The controls act on them,
- * and the desktop's keys and help text name them. */
+ * and the desktop's keys and help text name them. The handheld's pad directions are buttons
+ * too; they, 11 and 13 have no action beyond ending the intro. */
 enum {
+    APP_BUTTON_PAD_UP = 0,
+    APP_BUTTON_PAD_LEFT = 2,
+    APP_BUTTON_PAD_DOWN = 4,
+    APP_BUTTON_PAD_RIGHT = 6,
     APP_BUTTON_ANIMATE = 8,
     APP_BUTTON_QUIT = 9,
     APP_BUTTON_VIEW = 10,
     APP_BUTTON_END_INTRO = 11, /* no action of its own */
     APP_BUTTON_SCENE = 12,
+    APP_BUTTON_SPARE = 13, /* no action of its own */
     APP_BUTTON_SHADOWS = 14,
     APP_BUTTON_SLOPES = 15,
     APP_BUTTON_SCALE_UP = 16,

@@ -1,8 +1,6 @@
 // The demo's life: start-up, the frame loop's body and shut-down.
 #include "demo.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,15 +14,13 @@
 namespace {
 
 constexpr int SCENE_SHAPES = 30;
-constexpr const char *LAUNCHER_DIRECTORY = "/usr/gp2x";
-constexpr const char *LAUNCHER = "/usr/gp2x/gp2xmenu";
 
 // The desktop's options, read before the host starts at all: --help, --version and refused values
 // end the program here. Returns APP_STARTED or the status to end with.
 int read_desktop_options(AppRun *run, int argc, char **argv) {
     if (app_parse_desktop_options(&run->desktop, argc, argv) != 0) return APP_STATUS_BAD_OPTION;
     if (run->desktop.help) {
-        app_print_help(stdout);
+        app_print_help(stdout, run->host);
         return 0;
     }
     if (run->desktop.version) {
@@ -34,9 +30,11 @@ int read_desktop_options(AppRun *run, int argc, char **argv) {
     return APP_STARTED;
 }
 
-// The handheld's options with their echoes, then the checks of their values.
+// The handheld's options with their echoes, the desktop's echoes and warnings, then the checks of
+// the handheld's values (the desktop's were checked as they were read).
 int read_handheld_options(AppState *state, int argc, char **argv) {
     app_parse_options(state, argc, argv);
+    app_echo_desktop_options(argc, argv);
     if (app_check_options(state) != 0) return APP_STATUS_BAD_OPTION;
     return APP_STARTED;
 }
@@ -204,14 +202,20 @@ void present(AppRun *run) {
     }
 }
 
-// The display as the last frame left it, read while locked; a display that cannot be locked
-// is described as one with no pixels, which the screenshot refuses.
+// The display as the last frame left it, read while locked and written by the host; a display
+// that cannot be locked is described as one with no pixels, which the screenshot refuses.
 int save_screenshot(AppRun *run) {
     AppHost *host = run->host;
+    const char *path = run->desktop.screenshot;
+    if (host->save_screenshot == nullptr) {
+        fprintf(stderr, "kelvaron: cannot write the screenshot %s: this platform saves no files\n",
+                path);
+        return 1;
+    }
     DisplayBuffer *screen = &run->state.screen;
     const bool locked = host->lock_display(host, screen) == 0;
     if (!locked) screen->pixels = nullptr;
-    const int saved = app_save_screenshot(screen, run->desktop.screenshot);
+    const int saved = host->save_screenshot(host, screen, path);
     if (locked) host->unlock_display(host);
     return saved == 0 ? 0 : 1;
 }
@@ -245,7 +249,7 @@ int app_start(AppRun *run, AppHost *host, int argc, char **argv) {
     status = create_engine_objects(run);
     if (status != APP_STARTED) return status;
     app_start_intro(state);
-    app_start_view(state, run->desktop.view);
+    app_apply_desktop_options(state, &run->desktop);
 
     run->start_ticks = host->ticks(host);
     run->current_ticks = run->start_ticks;
@@ -284,15 +288,6 @@ int app_shut_down(AppRun *run) {
     if (run->desktop.screenshot != nullptr) status = save_screenshot(run);
     app_release(run);
     return status;
-}
-
-// Buffered output would be lost when the launcher replaces the process, so it is flushed.
-void app_start_launcher(void) {
-    fflush(stdout);
-    if (chdir(LAUNCHER_DIRECTORY) != 0) {
-        // Ignored: the launcher is started by its full path either way.
-    }
-    execl(LAUNCHER, LAUNCHER, static_cast<char *>(nullptr));
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
-/* The running demo: start-up, one whole frame, shut-down and the hand-over to the launcher.
- * main keeps one AppRun and calls these in turn, on the host it was built with; tests drive the
- * same functions on a host of their own. */
+/* The running demo: start-up, one whole frame and shut-down. main keeps one AppRun and calls
+ * these in turn, on the host it was built with, then lets the host hand the process over; tests
+ * drive the same functions on a host of their own. */
 #ifndef KELVARON_DEMO_H
 #define KELVARON_DEMO_H
 
@@ -50,8 +50,6 @@ extern const int app_frame_pass_count;
 int app_shut_down(AppRun *run);
 /* Releases the engine objects that exist, in the order lit, terrain, pipeline, context. */
 void app_release(AppRun *run);
-/* Replaces the process with the handheld's launcher; returns only if that fails. */
-void app_start_launcher(void);
 
 /* dt in seconds between two tick counts; the difference is taken as signed 32-bit. */
 float app_frame_time(uint32_t current, uint32_t previous);

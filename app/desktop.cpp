@@ -1,5 +1,4 @@
-// Desktop additions: double-dash options, option checks, help, and the keys that stand in for
-// the joystick buttons and hold the controls.
+// Desktop additions: double-dash options with their echoes, option checks, help and version.
 #include "desktop.h"
 
 #include <array>
@@ -8,52 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "host.h"
+#include "host_parts.h"
 
 namespace {
-
-struct PressKey {
-    AppKey key;
-    const char *name;
-    int button;
-    const char *action;  // for the help; a %d in it stands for limit
-    int limit;
-};
-
-// In AppKey's order, which is the order their presses act in. None of them is a held key.
-const std::array<PressKey, 9> press_keys{{
-    {APP_KEY_ESCAPE, "Escape", APP_BUTTON_QUIT, "quit; closing the window quits too", 0},
-    {APP_KEY_A, "A", APP_BUTTON_ANIMATE, "landscape animation on / off", 0},
-    {APP_KEY_V, "V", APP_BUTTON_VIEW, "next view: landscape, profiles, height colours, light", 0},
-    {APP_KEY_S, "S", APP_BUTTON_SCENE, "random scene on / off", 0},
-    {APP_KEY_H, "H", APP_BUTTON_SHADOWS, "shadows on / off", 0},
-    {APP_KEY_L, "L", APP_BUTTON_SLOPES, "slope shading on / off", 0},
-    {APP_KEY_RIGHT_BRACKET, "]", APP_BUTTON_SCALE_UP, "double the view scale (up to %d)",
-     APP_MAX_VIEW_SCALE},
-    {APP_KEY_LEFT_BRACKET, "[", APP_BUTTON_SCALE_DOWN, "halve the view scale (down to %d)",
-     APP_MIN_VIEW_SCALE},
-    {APP_KEY_SPACE, "Space", APP_BUTTON_END_INTRO, "end the intro", 0},
-}};
-
-struct HeldKey {
-    AppKey key;
-    uint32_t control;
-};
-
-const std::array<HeldKey, 12> held_keys{{
-    {APP_KEY_PLUS, APP_HOLD_ROUGHNESS_UP},
-    {APP_KEY_KEYPAD_PLUS, APP_HOLD_ROUGHNESS_UP},
-    {APP_KEY_MINUS, APP_HOLD_ROUGHNESS_DOWN},
-    {APP_KEY_KEYPAD_MINUS, APP_HOLD_ROUGHNESS_DOWN},
-    {APP_KEY_PAGE_UP, APP_HOLD_AMPLITUDE_UP},
-    {APP_KEY_PAGE_DOWN, APP_HOLD_AMPLITUDE_DOWN},
-    {APP_KEY_HOME, APP_HOLD_BASE_UP},
-    {APP_KEY_END, APP_HOLD_BASE_DOWN},
-    {APP_KEY_UP, APP_HOLD_TILT_UP},
-    {APP_KEY_DOWN, APP_HOLD_TILT_DOWN},
-    {APP_KEY_RIGHT, APP_HOLD_SUN_UP},
-    {APP_KEY_LEFT, APP_HOLD_SUN_DOWN},
-}};
 
 // The names --view takes, in AppStartView's order.
 const std::array<const char *, APP_START_VIEW_COUNT> view_names{
@@ -123,14 +79,6 @@ void print_number_options(FILE *out) {
     }
 }
 
-void print_press_keys(FILE *out) {
-    for (const PressKey &press : press_keys) {
-        fprintf(out, "  %-8s button %-4d ", press.name, press.button);
-        fprintf(out, press.action, press.limit);
-        fputc('\n', out);
-    }
-}
-
 // The whole text must be a decimal number within [low, high].
 bool parse_number(const char *text, long low, long high, int *out) {
     char *end = nullptr;
@@ -141,11 +89,84 @@ bool parse_number(const char *text, long low, long high, int *out) {
     return true;
 }
 
-// Matches "--name=" and returns the text after it, or null.
-const char *option_value(const char *arg, const char *name) {
+// Whether arg is the option name, alone (value null) or with "=" and a value (value the text
+// after it).
+bool matches(const char *arg, const char *name, const char **value) {
     const size_t length = strlen(name);
-    if (strncmp(arg, name, length) != 0 || arg[length] != '=') return nullptr;
-    return arg + length + 1;
+    if (strncmp(arg, name, length) != 0) return false;
+    if (arg[length] == '\0') {
+        *value = nullptr;
+        return true;
+    }
+    if (arg[length] != '=') return false;
+    *value = arg + length + 1;
+    return true;
+}
+
+// The double-dash options that take a number, with the range each accepts.
+struct LongNumberOption {
+    const char *name;
+    int DesktopOptions::*value;
+    int low, high;
+    const char *wanted;  // in the message for a value that cannot be used
+    const char *echo;    // what the echo line calls it, and the unit after the number
+    const char *unit;
+};
+
+const std::array<LongNumberOption, 3> long_number_options{{
+    {"--frames", &DesktopOptions::frame_limit, 1, INT32_MAX, "a whole number", "frame count", ""},
+    {"--dt", &DesktopOptions::fixed_dt_ms, 0, APP_MAX_FIXED_DT_MS, "whole milliseconds",
+     "frame time", " ms"},
+    {"--water", &DesktopOptions::water_level, 0, APP_MAX_WATER_LEVEL,
+     "a whole number of height units", "water level", ""},
+}};
+
+constexpr DesktopOptions DESKTOP_DEFAULTS{0, -1, nullptr, 0, 0, APP_START_PERSPECTIVE, 0};
+
+// The options' one reading of an argument, for the parse and the echo alike: returns 1 when arg
+// is an option, read into options (and echoed if asked), 0 when it is none, and -1 after one
+// line on standard error when its value cannot be used.
+int read_long_option(DesktopOptions *options, const char *arg, bool echo) {
+    const char *value = nullptr;
+    for (const LongNumberOption &option : long_number_options) {
+        if (!matches(arg, option.name, &value)) continue;
+        int number = 0;
+        if (value == nullptr || !parse_number(value, option.low, option.high, &number)) {
+            fprintf(stderr, "kelvaron: %s: give %s from %d to %d.\n", arg, option.wanted,
+                    option.low, option.high);
+            return -1;
+        }
+        options->*option.value = number;
+        if (echo) printf("Requested %s %d%s.\n", option.echo, number, option.unit);
+        return 1;
+    }
+    if (matches(arg, "--screenshot", &value)) {
+        if (value == nullptr || *value == '\0') {
+            fprintf(stderr, "kelvaron: %s needs a file name.\n", arg);
+            return -1;
+        }
+        options->screenshot = value;
+        if (echo) printf("Requested screenshot %s.\n", value);
+        return 1;
+    }
+    if (matches(arg, "--view", &value)) {
+        if (value == nullptr || !parse_view(value, &options->view)) {
+            fprintf(stderr, "kelvaron: %s: give %s.\n", arg, view_choices().c_str());
+            return -1;
+        }
+        if (echo) printf("Requested view %s.\n", value);
+        return 1;
+    }
+    // The two that ask for something to be shown instead of a run; they take no value.
+    if (strcmp(arg, "--help") == 0) {
+        options->help = 1;
+        return 1;
+    }
+    if (strcmp(arg, "--version") == 0) {
+        options->version = 1;
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -153,40 +174,21 @@ const char *option_value(const char *arg, const char *name) {
 extern "C" {
 
 int app_parse_desktop_options(DesktopOptions *options, int argc, char **argv) {
-    *options = DesktopOptions{0, -1, nullptr, 0, 0, APP_START_PERSPECTIVE};
+    *options = DESKTOP_DEFAULTS;
     for (int k = 1; k < argc; k++) {
-        const char *arg = argv[k];
-        const char *value = nullptr;
-        if ((value = option_value(arg, "--frames")) != nullptr) {
-            if (!parse_number(value, 1, INT32_MAX, &options->frame_limit)) {
-                fprintf(stderr, "kelvaron: --frames=%s: give a whole number from 1 to %d.\n", value,
-                        INT32_MAX);
-                return -1;
-            }
-        } else if ((value = option_value(arg, "--dt")) != nullptr) {
-            if (!parse_number(value, 0, APP_MAX_FIXED_DT_MS, &options->fixed_dt_ms)) {
-                fprintf(stderr, "kelvaron: --dt=%s: give whole milliseconds from 0 to %d.\n", value,
-                        APP_MAX_FIXED_DT_MS);
-                return -1;
-            }
-        } else if ((value = option_value(arg, "--screenshot")) != nullptr) {
-            if (*value == '\0') {
-                fputs("kelvaron: --screenshot= needs a file name.\n", stderr);
-                return -1;
-            }
-            options->screenshot = value;
-        } else if ((value = option_value(arg, "--view")) != nullptr) {
-            if (!parse_view(value, &options->view)) {
-                fprintf(stderr, "kelvaron: --view=%s: give %s.\n", value, view_choices().c_str());
-                return -1;
-            }
-        } else if (strcmp(arg, "--help") == 0) {
-            options->help = 1;
-        } else if (strcmp(arg, "--version") == 0) {
-            options->version = 1;
-        }
+        if (read_long_option(options, argv[k], false) < 0) return -1;
     }
     return 0;
+}
+
+void app_echo_desktop_options(int argc, char **argv) {
+    DesktopOptions echoed = DESKTOP_DEFAULTS;
+    for (int k = 1; k < argc; k++) {
+        const char *arg = argv[k];
+        if (read_long_option(&echoed, arg, true) == 0 && strncmp(arg, "--", 2) == 0) {
+            fprintf(stderr, "kelvaron: ignoring unknown option '%s'\n", arg);
+        }
+    }
 }
 
 int app_check_options(const AppState *state) {
@@ -203,7 +205,7 @@ int app_check_options(const AppState *state) {
     return 0;
 }
 
-void app_print_help(FILE *out) {
+void app_print_help(FILE *out, AppHost *host) {
     fprintf(out, "Kelvaron %s\n", KELVARON_VERSION);
     fputs(
         "Usage: kelvaron [options]\n"
@@ -218,36 +220,29 @@ void app_print_help(FILE *out) {
             "  --frames=N           end after N frames\n"
             "  --dt=MS              advance the frame clock by MS milliseconds per frame, so that\n"
             "                       runs repeat frame for frame (0 to %d)\n"
+            "  --water=N            water up to N height units, 0 to %d (default 0: none)\n"
             "  --screenshot=FILE    save the display as a PNG after the last frame\n"
             "  --view=NAME          start in the view NAME: perspective (the default), flat\n"
             "                       (the intro ended), profiles, heights or intensities\n"
             "  --help               show this text\n"
             "  --version            show the version\n"
-            "\n"
-            "Held keys:\n"
-            "  + / -                terrain roughness up / down\n"
-            "  Page Up / Page Down  terrain amplitude up / down\n"
-            "  Home / End           terrain base height up / down\n"
-            "  Up / Down            view tilt up / down (at %g degrees the flat view)\n"
-            "  Right / Left         sun elevation up / down\n"
-            "\n"
-            "Pressed keys, each standing for a joystick button:\n",
-            APP_MAX_FIXED_DT_MS, static_cast<double>(APP_MAX_TILT));
-    print_press_keys(out);
-    fprintf(out,
-            "\n"
-            "Joystick 0: any button ends the intro; buttons %d animation, %d quit, %d next view,\n"
-            "%d scene, %d shadows, %d slope shading, %d / %d view scale up / down.\n",
-            APP_BUTTON_ANIMATE, APP_BUTTON_QUIT, APP_BUTTON_VIEW, APP_BUTTON_SCENE,
-            APP_BUTTON_SHADOWS, APP_BUTTON_SLOPES, APP_BUTTON_SCALE_UP, APP_BUTTON_SCALE_DOWN);
+            "Each option is echoed as it is read. An argument that begins with -- and is none of\n"
+            "these is named on standard error and ignored.\n"
+            "\n",
+            APP_MAX_FIXED_DT_MS, APP_MAX_WATER_LEVEL);
+    app_print_key_help(out);
+    if (host->print_help != nullptr) {
+        fputc('\n', out);
+        host->print_help(host, out);
+    }
 }
 
 void app_print_version(FILE *out) {
     fputs("kelvaron " KELVARON_VERSION "\n", out);
 }
 
-void app_start_view(AppState *state, AppStartView view) {
-    switch (view) {
+void app_apply_desktop_options(AppState *state, const DesktopOptions *options) {
+    switch (options->view) {
         case APP_START_FLAT:
             app_end_intro(state);
             break;
@@ -263,25 +258,7 @@ void app_start_view(AppState *state, AppStartView view) {
         default:
             break;
     }
-}
-
-int app_keyboard_presses(AppKeyboard *keyboard, int *buttons) {
-    int count = 0;
-    for (const PressKey &press : press_keys) {
-        if (keyboard->down[press.key] != 0 && keyboard->before[press.key] == 0) {
-            buttons[count++] = press.button;
-        }
-    }
-    memcpy(keyboard->before, keyboard->down, sizeof keyboard->before);
-    return count;
-}
-
-uint32_t app_keyboard_held(const AppKeyboard *keyboard) {
-    uint32_t held = 0;
-    for (const HeldKey &key : held_keys) {
-        if (keyboard->down[key.key] != 0) held |= key.control;
-    }
-    return held;
+    state->water_level = static_cast<float>(options->water_level);
 }
 
 }  // extern "C"

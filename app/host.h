@@ -1,8 +1,11 @@
 /* The seam between the demo and the platform it runs on. A host opens the display, shows each
  * frame, keeps the clock and turns its devices' input into the demo's own events: presses of the
- * handheld's joystick buttons, the window's close request, and the controls held down. The demo
- * knows nothing else of the platform, so a host for another window library, a browser or a test
- * is this interface and nothing more.
+ * handheld's joystick buttons, the window's close request, and the controls held down. It also
+ * saves screenshots where it can write files, says what it adds to --help, and decides what
+ * happens to the process once the demo has ended. The demo knows nothing else of the platform,
+ * so a host for another window library, a browser or a test is this interface and nothing more;
+ * what hosts have in common (the desktop's keys and what they do, the queue of a frame's presses,
+ * a display in plain memory) is written once, in host_parts.h.
  *
  * Every function takes the host itself first; a host keeps what it needs in a record that begins
  * with its AppHost (in C++, one derived from it). */
@@ -10,6 +13,7 @@
 #define KELVARON_APP_HOST_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "views/views.h"
 
@@ -78,6 +82,16 @@ struct AppHost {
     int (*next_event)(AppHost *host, AppEvent *event);
     /* The APP_HOLD_ bits of the controls held now, read once all events are taken. */
     uint32_t (*held_controls)(AppHost *host);
+    /* Writes the display, locked, into the file path as a picture. Returns 0, or -1 after one
+     * line on standard error. Null on a host that writes no files. */
+    int (*save_screenshot)(AppHost *host, const DisplayBuffer *display, const char *path);
+    /* Once the demo has ended and released everything: replaces the process with the program
+     * that follows the demo (on the handheld, its launcher), and returns only if that fails.
+     * Null where nothing follows; the program then ends. */
+    void (*hand_over)(AppHost *host);
+    /* Prints what --help adds for this host: its devices, its display's behaviour. Called
+     * before start. Null: nothing. */
+    void (*print_help)(AppHost *host, FILE *out);
 };
 
 /* The host this program was built with (one of app/hosts/). */

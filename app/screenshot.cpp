@@ -1,11 +1,12 @@
-// Saves the display as a PNG. The display's colour bytes are found through its channel shifts,
-// the same way the views write them, so any display the views draw into reads correctly.
+// Saves the display as a PNG, for the hosts that write files. The display's colour bytes are found
+// through its channel shifts, the same way the views write them, so any display the views draw
+// into reads correctly.
 #include <png.h>
 
 #include <cstring>
 #include <vector>
 
-#include "desktop.h"
+#include "host_parts.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<png_byte> read_display_rgb(const DisplayBuffer &display) {
 
 }  // namespace
 
-extern "C" int app_save_screenshot(const DisplayBuffer *display, const char *path) {
+int app_save_png_screenshot(AppHost *, const DisplayBuffer *display, const char *path) {
     if (display_buffer_usable(display) == 0) {
         fprintf(stderr, "kelvaron: cannot write the screenshot %s: the display cannot be read\n",
                 path);

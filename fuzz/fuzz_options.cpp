@@ -1,7 +1,9 @@
 // The demo's command line: the fuzzer's bytes split at zero bytes into arguments, read by the
 // handheld's option parser and by the desktop options, then checked as the demo checks them
-// before it opens a display. Whatever the arguments, a command line the checks accept asks for
-// a display and a tile size the demo can use, and no number outside the int range.
+// before it opens a display, and echoed. Whatever the arguments, a command line the checks accept
+// asks for a display and a tile size the demo can use, a water level within its range and no
+// number outside the int range; and the echo names each argument that begins with a double dash
+// and is none of the desktop's options once, in order, and nothing else, on standard error.
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -24,7 +26,10 @@ FILE *discard = nullptr;
 // /dev/null while the demo's code runs and the fuzzer's own reports still reach stderr.
 class Quiet {
    public:
-    Quiet() : out_(stdout), err_(stderr) { stdout = stderr = discard; }
+    explicit Quiet(FILE *err = discard) : out_(stdout), err_(stderr) {
+        stdout = discard;
+        stderr = err;
+    }
     ~Quiet() {
         stdout = out_;
         stderr = err_;
@@ -35,6 +40,34 @@ class Quiet {
    private:
     FILE *out_, *err_;
 };
+
+// What the echo writes on standard error for args: a warning for each argument that begins with a
+// double dash and is not one of the desktop's options (--help, --version, or a value option with
+// or without "=" and its value; the parse refuses the latter without one).
+std::string expected_warnings(const std::vector<std::string> &args) {
+    std::string warnings;
+    for (size_t k = 1; k < args.size(); ++k) {
+        const std::string &arg = args[k];
+        if (arg.rfind("--", 0) != 0 || arg == "--help" || arg == "--version") continue;
+        bool known = false;
+        for (const char *name : {"--frames", "--dt", "--water", "--screenshot", "--view"}) {
+            const size_t length = std::strlen(name);
+            known = known || (arg.compare(0, length, name) == 0 &&
+                              (arg.size() == length || arg[length] == '='));
+        }
+        if (!known) warnings += "kelvaron: ignoring unknown option '" + arg + "'\n";
+    }
+    return warnings;
+}
+
+// The text after "--water=" of the last argument that gives one, or null.
+const char *last_water(const std::vector<std::string> &args) {
+    const char *text = nullptr;
+    for (size_t k = 1; k < args.size(); ++k) {
+        if (args[k].rfind("--water=", 0) == 0) text = args[k].c_str() + 8;
+    }
+    return text;
+}
 
 std::vector<std::string> split_arguments(const uint8_t *data, size_t size) {
     std::vector<std::string> args{"kelvaron"};
@@ -130,6 +163,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(checked == -1);
     }
     if (parsed == 0) {
+        // The echo, with its warnings caught.
+        char *warnings = nullptr;
+        size_t size = 0;
+        FILE *err = open_memstream(&warnings, &size);
+        FUZZ_CHECK(err != nullptr);
+        {
+            Quiet quiet(err);
+            app_echo_desktop_options(argc, argv.data());
+        }
+        std::fclose(err);
+        FUZZ_CHECK(std::string(warnings, size) == expected_warnings(args));
+        std::free(warnings);
+
+        const char *water = last_water(args);
+        FUZZ_CHECK(desktop.water_level == (water == nullptr ? 0 : std::atoi(water)));
+        FUZZ_CHECK(desktop.water_level >= 0 && desktop.water_level <= APP_MAX_WATER_LEVEL);
         FUZZ_CHECK(desktop.frame_limit >= 0);
         FUZZ_CHECK(desktop.fixed_dt_ms >= -1 && desktop.fixed_dt_ms <= APP_MAX_FIXED_DT_MS);
         FUZZ_CHECK(desktop.screenshot == nullptr || desktop.screenshot[0] != '\0');

@@ -5,7 +5,8 @@
 #   --screenshot of the same run pixel for pixel; both average frame rates are printed;
 # - for each query value the command line refuses, that the page shows the same messages as the
 #   native demo prints and does not start the demo;
-# - that the running demo ends by the Escape key and by the on-screen quit button;
+# - that the running demo ends by the Escape key and by the on-screen quit button, and that the
+#   page then shows its message in sight where the canvas was, the frame rate gone;
 # - that a press-and-hold button (Tilt down) held by a touch steers the view as its key does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,11 +20,12 @@ rm -rf "$work"
 mkdir -p "$work"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-# Two sizes: the handheld's, and an odd one with another tile size over the whole intro; and
-# a view the page starts in.
+# Two sizes: the handheld's, and an odd one with another tile size over the whole intro; a view
+# the page starts in; and water.
 pictures=("w=320&h=240&frames=300&dt=16" "w=333&h=201&t=32&frames=700&dt=16"
-          "w=160&h=120&frames=30&dt=16&view=heights")
-refusals=("w=0&frames=10" "h=16385" "t=-3" "w=wide" "frames=0" "dt=60001" "dt=1.5" "view=side")
+          "w=160&h=120&frames=30&dt=16&view=heights" "w=200&h=150&frames=400&dt=16&water=90")
+refusals=("w=0&frames=10" "h=16385" "t=-3" "w=wide" "frames=0" "dt=60001" "dt=1.5" "view=side"
+          "water=256")
 
 # The query as the demo's command line, one argument a line, as the page makes it.
 arguments() {

@@ -22,7 +22,20 @@ rm -rf build/web
 mkdir -p build/web
 cp web/index.html web/query.js build/web-build/web/kelvaron.js build/web-build/web/kelvaron.wasm \
   build/web/
-echo "The page: $PWD/build/web (bash scripts/web.sh serve serves it)"
+# The page's size as built, in kB of 1000 bytes: each file, the whole, and the whole compressed
+# with gzip (as a server may send it).
+sizes=""
+total=0
+compressed=0
+for file in index.html query.js kelvaron.js kelvaron.wasm; do
+  bytes=$(stat -c %s "build/web/$file")
+  total=$((total + bytes))
+  compressed=$((compressed + $(gzip -9 -c "build/web/$file" | wc -c)))
+  sizes+="${sizes:+, }$file $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1000 }') kB"
+done
+awk -v t="$total" -v c="$compressed" -v s="$sizes" \
+  'BEGIN { printf "The page: %.1f kB (%s); %.1f kB with gzip\n", t / 1000, s, c / 1000 }'
+echo "Built in $PWD/build/web (bash scripts/web.sh serve serves it)"
 
 if [ "$what" = serve ]; then
   exec node web/serve.mjs build/web "$port"

@@ -6,7 +6,9 @@
 // to the PNG (8-bit RGB, as the native --screenshot writes it) pixel for pixel; its average
 // frame rate is printed. refusal: the page must not start the demo and must show exactly the
 // lines of the text file (what the native demo printed for the same options). quit: the running
-// demo must end by the Escape key or the on-screen quit button and show its average frame rate.
+// demo must end by the Escape key or the on-screen quit button and show its average frame rate
+// and the end's message in sight in a window of 1024 x 768, in place of the canvas, with the
+// frame rate gone.
 // hold: with the intro ended (the flat view), touching and holding the press-and-hold button of
 // KEY (Tilt down: ArrowDown) must tilt the view into perspective, whose bottom row is black.
 // Exits 1 when a check fails. CHROMIUM names the browser (default: chromium).
@@ -219,9 +221,21 @@ async function checkRefusal(tab, query, expectedFile) {
                                      `the command line ${JSON.stringify(expected)}`;
 }
 
-// The running demo ends by the Escape key or by the on-screen quit button, and the page then shows
-// the average frame rate.
+// The page once the demo has ended: the frame rate, whether the canvas shows, the log's text and
+// where its bottom lies against the window's height.
+const afterTheEnd = `(() => {
+  const log = document.getElementById('log');
+  return { fps: document.getElementById('fps').textContent, text: log.textContent,
+           screen: getComputedStyle(document.getElementById('screen')).display,
+           bottom: log.getBoundingClientRect().bottom, height: window.innerHeight };
+})()`;
+
+// The running demo ends by the Escape key or by the on-screen quit button, in a window of
+// 1024 x 768. The page then shows the average frame rate and the end's message in sight, where
+// the canvas was, and no frame rate any more.
 async function checkQuit(tab, query, how) {
+  await tab.send('Emulation.setDeviceMetricsOverride',
+                 { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
   await waitFor(tab, framesShown, ['running']);
   if (how === 'Escape') {
     const key = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 };
@@ -231,9 +245,15 @@ async function checkQuit(tab, query, how) {
   } else {
     await tab.evaluate(`document.querySelector('#buttons [data-button="9"]').click()`);
   }
-  const shown = await waitFor(tab, `/Average fps: .*/.test(${logText}) ? 'ended' : 'running'`,
-                              ['ended']).then(() => tab.evaluate(logText));
-  console.log(`${query}: ${how} ended the demo: ${shown.match(/Average fps: .*/)[0]}`);
+  await waitFor(tab, `/Average fps: .*/.test(${logText}) ? 'ended' : 'running'`, ['ended']);
+  const after = await tab.evaluate(afterTheEnd);
+  if (after.fps !== '') return `the frame rate still shows "${after.fps}"`;
+  if (after.screen !== 'none') return 'the canvas still shows';
+  if (!after.text.includes('The demo has ended') || after.bottom > after.height) {
+    return `the end's message is not in sight: the log ends at ${after.bottom} of ${after.height}`;
+  }
+  console.log(`${query}: ${how} ended the demo: ${after.text.match(/Average fps: .*/)[0]}; ` +
+              'the message in sight where the canvas was');
   return null;
 }
 

@@ -1,13 +1,13 @@
 // The demo on SDL 1.2: the handheld's host, and the desktop's unless another is chosen. The
-// handheld's buttons arrive as joystick 0's; on a desktop the keys of desktop.h stand for them
-// and hold the controls. The display is SDL's 24-bit video surface, locked for each drawing.
+// handheld's buttons arrive as joystick 0's; on a desktop the keys stand for them and hold the
+// controls. The display is SDL's 24-bit video surface, locked for each drawing. Once the demo has
+// ended, the process is handed over to the handheld's launcher.
 #include <SDL.h>
 #include <kelvaron/sdl_display.h>
 
 #include <cstdlib>
 
-#include "desktop.h"
-#include "host.h"
+#include "host_parts.h"
 
 namespace {
 
@@ -19,23 +19,17 @@ static_assert(APP_DISPLAY_HARDWARE == SDL_HWSURFACE &&
                   APP_DISPLAY_FULL_SCREEN == SDL_FULLSCREEN,
               "the demo's display flags are SDL 1.2's");
 
-// SDL's key for each AppKey, in AppKey's order.
-constexpr SDLKey sdl_keys[APP_KEY_COUNT] = {
-    SDLK_ESCAPE,       SDLK_a,           SDLK_v,        SDLK_s,    SDLK_h,       SDLK_l,
-    SDLK_RIGHTBRACKET, SDLK_LEFTBRACKET, SDLK_SPACE,    SDLK_PLUS, SDLK_KP_PLUS, SDLK_MINUS,
-    SDLK_KP_MINUS,     SDLK_PAGEUP,      SDLK_PAGEDOWN, SDLK_HOME, SDLK_END,     SDLK_UP,
-    SDLK_DOWN,         SDLK_LEFT,        SDLK_RIGHT};
+// The desktop's keys by SDL's names for them (= counts as +).
+constexpr auto keys = app_key_table<SDLKey>({
+#include "sdl_keys.inc"
+});
 
 struct Sdl12Host : AppHost {
     explicit Sdl12Host(const AppHost &functions) : AppHost(functions) {}
 
     SDL_Surface *screen = nullptr;
     SDL_Joystick *joystick = nullptr;  // opened so that SDL reports button presses; else unused
-    AppKeyboard keyboard{};
-    // A frame's events that come before SDL's queue: the close request, then the key presses.
-    AppEvent first[1 + APP_KEY_COUNT]{};
-    int first_count = 0, first_taken = 0;
-    bool reading = false;  // a frame's events are being taken
+    AppInput input{};
 };
 
 Sdl12Host &self(AppHost *host) {
@@ -48,10 +42,13 @@ void start(AppHost *host) {
     atexit(SDL_Quit);
 }
 
-// Which of the desktop's keys are down now.
-void read_keys(AppKeyboard &keyboard) {
-    const Uint8 *keys = SDL_GetKeyState(nullptr);
-    for (int k = 0; k < APP_KEY_COUNT; ++k) keyboard.down[k] = keys[sdl_keys[k]] != 0;
+// Which of the desktop's keys are down now, from SDL's key state.
+void read_keys(AppInput &input) {
+    const Uint8 *state = SDL_GetKeyState(nullptr);
+    for (int key = 0; key < APP_KEY_COUNT; ++key) app_input_key(&input, AppKey(key), false);
+    for (const AppCode<SDLKey, AppKey> &line : keys.lines) {
+        if (state[line.code] != 0) app_input_key(&input, line.name, true);
+    }
 }
 
 int open_display(AppHost *host, const AppDisplayRequest *request, DisplayBuffer *display) {
@@ -63,9 +60,8 @@ int open_display(AppHost *host, const AppDisplayRequest *request, DisplayBuffer 
     SDL_WM_SetCaption(request->title, request->name);
     *display = sdl_display_buffer(h.screen);
     // Keys held as the demo starts are no presses.
-    read_keys(h.keyboard);
-    int ignored[APP_KEY_COUNT];
-    app_keyboard_presses(&h.keyboard, ignored);
+    read_keys(h.input);
+    app_input_keys_seen(&h.input);
     return 0;
 }
 
@@ -88,51 +84,46 @@ uint32_t ticks(AppHost *) {
     return SDL_GetTicks();
 }
 
-// The close request (left in SDL's queue, which the joystick presses are then taken from), then
-// the desktop's keys pressed since the previous frame, in AppKey's order.
-void gather_first_events(Sdl12Host &h) {
-    h.first_count = h.first_taken = 0;
-    SDL_PumpEvents();
-    SDL_Event event;
-    if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0) {
-        h.first[h.first_count++] = {APP_EVENT_CLOSE, 0};
-    }
-    read_keys(h.keyboard);
-    int buttons[APP_KEY_COUNT];
-    const int pressed = app_keyboard_presses(&h.keyboard, buttons);
-    for (int k = 0; k < pressed; ++k) h.first[h.first_count++] = {APP_EVENT_BUTTON, buttons[k]};
-}
-
+// SDL's queue in order, the window's close request and the joystick's button presses (every
+// other event is dropped, the button releases included), then the keys pressed since the
+// previous frame.
 int next_event(AppHost *host, AppEvent *event) {
-    Sdl12Host &h = self(host);
-    if (!h.reading) {
-        gather_first_events(h);
-        h.reading = true;
-    }
-    if (h.first_taken < h.first_count) {
-        *event = h.first[h.first_taken++];
-        return 1;
-    }
-    // Every other event is dropped, the close request and the button releases included.
-    SDL_Event sdl_event;
-    while (SDL_PollEvent(&sdl_event)) {
-        if (sdl_event.type == SDL_JOYBUTTONDOWN) {
-            *event = {APP_EVENT_BUTTON, sdl_event.jbutton.button};
-            return 1;
+    AppInput &input = self(host).input;
+    if (app_input_frame_begins(&input)) {
+        SDL_Event sdl_event;
+        while (SDL_PollEvent(&sdl_event)) {
+            if (sdl_event.type == SDL_QUIT) app_input_event(&input, {APP_EVENT_CLOSE, 0});
+            if (sdl_event.type == SDL_JOYBUTTONDOWN) {
+                app_input_event(&input, {APP_EVENT_BUTTON, sdl_event.jbutton.button});
+            }
         }
+        read_keys(input);
+        app_input_key_presses(&input);
     }
-    h.reading = false;
-    return 0;
+    return app_input_next(&input, event);
 }
 
 uint32_t held_controls(AppHost *host) {
-    AppKeyboard &keyboard = self(host).keyboard;
-    read_keys(keyboard);
-    return app_keyboard_held(&keyboard);
+    AppInput &input = self(host).input;
+    read_keys(input);
+    return app_input_held(&input);
 }
 
-Sdl12Host sdl12_host(AppHost{start, open_display, lock_display, unlock_display, present, ticks,
-                             next_event, held_controls});
+void print_help(AppHost *, FILE *out) {
+    app_print_joystick_help(out);
+}
+
+Sdl12Host sdl12_host(AppHost{.start = start,
+                             .open_display = open_display,
+                             .lock_display = lock_display,
+                             .unlock_display = unlock_display,
+                             .present = present,
+                             .ticks = ticks,
+                             .next_event = next_event,
+                             .held_controls = held_controls,
+                             .save_screenshot = app_save_png_screenshot,
+                             .hand_over = app_hand_over_to_launcher,
+                             .print_help = print_help});
 
 }  // namespace
 

@@ -1,11 +1,12 @@
-// Joystick buttons, held controls, the desktop's keys and the intro camera.
+// Joystick buttons, held controls, the keys and a controller's buttons through a host, the
+// display's place in a window, and the intro camera.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "app_state.h"
-#include "desktop.h"
 #include "test_host.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(ReadInput, ActsOnEveryEventInOrderAndTheCloseRequestQuits) {
     app_read_input(&state, &host, 0.0f);
     EXPECT_EQ(state.view_mode, 3);
     EXPECT_EQ(state.running, 1);
-    EXPECT_TRUE(host.events.empty()) << "every event is taken";
+    EXPECT_EQ(host.input.event_count, 0) << "every event is taken";
 
     host.press(16);
     host.close_window();
@@ -214,51 +215,211 @@ TEST(ReadInput, HazeFadesToZeroAfter4375MillisecondsOfFrames) {
     EXPECT_EQ(state.haze, 0.0f);
 }
 
-// --- The desktop's keys ---
+// --- The keys and a controller's buttons, through a host ---
 
-// Each key's press, or what it holds, as the help and the README list them.
-TEST(Keyboard, PressedKeysStandForTheirButtonsAndHeldKeysHoldTheirControls) {
-    const int buttons[] = {9, 8, 10, 12, 14, 15, 16, 17, 11};  // Escape, A, V, S, H, L, ], [, Space
-    const uint32_t held[] = {APP_HOLD_ROUGHNESS_UP,   APP_HOLD_ROUGHNESS_UP,
-                             APP_HOLD_ROUGHNESS_DOWN, APP_HOLD_ROUGHNESS_DOWN,
-                             APP_HOLD_AMPLITUDE_UP,   APP_HOLD_AMPLITUDE_DOWN,
-                             APP_HOLD_BASE_UP,        APP_HOLD_BASE_DOWN,
-                             APP_HOLD_TILT_UP,        APP_HOLD_TILT_DOWN,
-                             APP_HOLD_SUN_DOWN,       APP_HOLD_SUN_UP};  // + keypad+ - keypad- ...
-    static_assert(std::size(buttons) + std::size(held) == APP_KEY_COUNT);
-    for (int key = 0; key < APP_KEY_COUNT; ++key) {
-        SCOPED_TRACE(key);
-        AppKeyboard keyboard{};
-        keyboard.down[key] = 1;
-        int pressed[APP_KEY_COUNT];
-        const int count = app_keyboard_presses(&keyboard, pressed);
-        const bool is_press = key < static_cast<int>(std::size(buttons));
-        ASSERT_EQ(count, is_press ? 1 : 0);
-        if (is_press) {
-            EXPECT_EQ(pressed[0], buttons[key]);
-            EXPECT_EQ(app_keyboard_held(&keyboard), 0u);
+struct KeyCase {
+    std::string_view name;
+    int button;     // the button a press stands for, or -1
+    uint32_t held;  // what holding it holds
+};
+
+// Every line of a host's key table, as the help lists the keys.
+const KeyCase key_cases[] = {
+    {"Escape", APP_BUTTON_QUIT, 0},
+    {"A", APP_BUTTON_ANIMATE, 0},
+    {"V", APP_BUTTON_VIEW, 0},
+    {"S", APP_BUTTON_SCENE, 0},
+    {"H", APP_BUTTON_SHADOWS, 0},
+    {"L", APP_BUTTON_SLOPES, 0},
+    {"]", APP_BUTTON_SCALE_UP, 0},
+    {"[", APP_BUTTON_SCALE_DOWN, 0},
+    {"Space", APP_BUTTON_END_INTRO, 0},
+    {"+", -1, APP_HOLD_ROUGHNESS_UP},
+    {"=", -1, APP_HOLD_ROUGHNESS_UP},
+    {"keypad +", -1, APP_HOLD_ROUGHNESS_UP},
+    {"-", -1, APP_HOLD_ROUGHNESS_DOWN},
+    {"keypad -", -1, APP_HOLD_ROUGHNESS_DOWN},
+    {"Page Up", -1, APP_HOLD_AMPLITUDE_UP},
+    {"Page Down", -1, APP_HOLD_AMPLITUDE_DOWN},
+    {"Home", -1, APP_HOLD_BASE_UP},
+    {"End", -1, APP_HOLD_BASE_DOWN},
+    {"Up", -1, APP_HOLD_TILT_UP},
+    {"Down", -1, APP_HOLD_TILT_DOWN},
+    {"Left", -1, APP_HOLD_SUN_DOWN},
+    {"Right", -1, APP_HOLD_SUN_UP},
+};
+static_assert(std::size(key_cases) == std::size(test_keys.lines));
+
+TEST(Keys, EachPressesItsButtonOrHoldsItsControl) {
+    for (const KeyCase &c : key_cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        host.key(c.name, true);
+        const std::vector<AppEvent> events = host.frame_events();
+        if (c.button >= 0) {
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].type, APP_EVENT_BUTTON);
+            EXPECT_EQ(events[0].button, c.button);
         } else {
-            EXPECT_EQ(app_keyboard_held(&keyboard), held[key - std::size(buttons)]);
+            EXPECT_TRUE(events.empty());
         }
+        EXPECT_EQ(host.held_now(), c.held);
+        host.key(c.name, false);
+        EXPECT_EQ(host.held_now(), 0u);
+    }
+}
+
+// = is the key that carries + unshifted on most keyboards: on every host it raises the roughness
+// as + does, and - lowers it.
+TEST(Keys, EqualsRaisesTheRoughnessAsPlusDoes) {
+    for (const char *key : {"+", "=", "-"}) {
+        SCOPED_TRACE(key);
+        AppState state = after_intro();
+        TestHost host;
+        host.key(key, true);
+        app_read_input(&state, &host, 0.5f);
+        EXPECT_EQ(state.terrain_roughness, key[0] == '-' ? 0.42f - 0.125f : 0.42f + 0.125f);
     }
 }
 
 // A key held down presses its button once; it presses again only after it was seen up. Presses
-// of one frame come in AppKey's order, whatever order the keys went down in.
-TEST(Keyboard, AKeyPressesOnceUntilReleased) {
-    AppKeyboard keyboard{};
-    int pressed[APP_KEY_COUNT];
-    keyboard.down[APP_KEY_SPACE] = keyboard.down[APP_KEY_V] = keyboard.down[APP_KEY_UP] = 1;
-    ASSERT_EQ(app_keyboard_presses(&keyboard, pressed), 2);
-    EXPECT_EQ(pressed[0], APP_BUTTON_VIEW);
-    EXPECT_EQ(pressed[1], APP_BUTTON_END_INTRO);
-    EXPECT_EQ(app_keyboard_presses(&keyboard, pressed), 0) << "still held";
-    EXPECT_EQ(app_keyboard_held(&keyboard), uint32_t{APP_HOLD_TILT_UP});
-    keyboard.down[APP_KEY_V] = 0;
-    EXPECT_EQ(app_keyboard_presses(&keyboard, pressed), 0);
-    keyboard.down[APP_KEY_V] = 1;
-    ASSERT_EQ(app_keyboard_presses(&keyboard, pressed), 1);
-    EXPECT_EQ(pressed[0], APP_BUTTON_VIEW);
+// of one frame come in AppKey's order, whatever order the keys went down in, after the events
+// the host took first.
+TEST(Keys, AKeyPressesOnceUntilReleased) {
+    TestHost host;
+    host.key("Space", true);
+    host.key("V", true);
+    host.key("Up", true);
+    host.press(APP_BUTTON_SCENE);
+    std::vector<AppEvent> events = host.frame_events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].button, APP_BUTTON_SCENE);
+    EXPECT_EQ(events[1].button, APP_BUTTON_VIEW);
+    EXPECT_EQ(events[2].button, APP_BUTTON_END_INTRO);
+    EXPECT_TRUE(host.frame_events().empty()) << "still held";
+    EXPECT_EQ(host.held_now(), uint32_t{APP_HOLD_TILT_UP});
+    host.key("V", false);
+    EXPECT_TRUE(host.frame_events().empty());
+    host.key("V", true);
+    events = host.frame_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].button, APP_BUTTON_VIEW);
+}
+
+// A frame's events beyond the queue's room are dropped; the next frame starts with an empty one.
+TEST(Keys, AFrameTakesAtMostItsQueueAndTheNextStartsEmpty) {
+    TestHost host;
+    for (int k = 0; k < APP_MAX_FRAME_EVENTS + 5; ++k) host.press(k);
+    const std::vector<AppEvent> events = host.frame_events();
+    ASSERT_EQ(events.size(), size_t{APP_MAX_FRAME_EVENTS});
+    EXPECT_EQ(events.back().button, APP_MAX_FRAME_EVENTS - 1);
+    host.close_window();
+    const std::vector<AppEvent> next = host.frame_events();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].type, APP_EVENT_CLOSE);
+}
+
+// A controller's buttons are the handheld's, at the same places; the pad's directions also hold
+// the tilt and the sun as the arrow keys do.
+TEST(Keys, AControllersButtonsStandForTheHandheldsAndItsPadHolds) {
+    const KeyCase cases[] = {
+        {"Start", APP_BUTTON_ANIMATE, 0},
+        {"Back", APP_BUTTON_QUIT, 0},
+        {"left shoulder", APP_BUTTON_VIEW, 0},
+        {"right shoulder", APP_BUTTON_END_INTRO, 0},
+        {"A", APP_BUTTON_SCENE, 0},
+        {"B", APP_BUTTON_SPARE, 0},
+        {"X", APP_BUTTON_SHADOWS, 0},
+        {"Y", APP_BUTTON_SLOPES, 0},
+        {"right stick pressed", APP_BUTTON_SCALE_UP, 0},
+        {"left stick pressed", APP_BUTTON_SCALE_DOWN, 0},
+        {"pad up", APP_BUTTON_PAD_UP, APP_HOLD_TILT_UP},
+        {"pad down", APP_BUTTON_PAD_DOWN, APP_HOLD_TILT_DOWN},
+        {"pad left", APP_BUTTON_PAD_LEFT, APP_HOLD_SUN_DOWN},
+        {"pad right", APP_BUTTON_PAD_RIGHT, APP_HOLD_SUN_UP},
+    };
+    static_assert(std::size(cases) == APP_PAD_BUTTON_COUNT);
+    for (int k = 0; k < APP_PAD_BUTTON_COUNT; ++k) {
+        const KeyCase &c = cases[k];
+        const AppPadButton button = static_cast<AppPadButton>(k);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(app_pad_control(button).name, c.name);
+        TestHost host;
+        host.pad(button, true);
+        const std::vector<AppEvent> events = host.frame_events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].button, c.button);
+        EXPECT_EQ(host.held_now(), c.held);
+        host.pad(button, false);
+        EXPECT_TRUE(host.frame_events().empty()) << "a release presses nothing";
+        EXPECT_EQ(host.held_now(), 0u);
+    }
+}
+
+// A host's table must give every key a code and no code twice; app_key_table refuses to compile
+// one that does not, for the reason app_code_table_problem gives.
+TEST(KeyTables, ATableWithoutAKeyOrWithACodeTwiceIsRefused) {
+    using Line = AppCode<int, AppKey>;
+    std::vector<Line> lines;
+    for (int key = 0; key < APP_KEY_COUNT; ++key) lines.push_back({100 + key, AppKey(key)});
+    const auto problem = [&] {
+        return app_code_table_problem(lines.data(), lines.size(), APP_KEY_COUNT);
+    };
+    EXPECT_EQ(problem(), nullptr);
+    lines.push_back({7, APP_KEY_PLUS});
+    EXPECT_EQ(problem(), nullptr) << "a second code for a key";
+
+    std::vector<Line> without_end = lines;
+    without_end.erase(without_end.begin() + APP_KEY_END);
+    std::swap(lines, without_end);
+    EXPECT_STREQ(problem(), "a key or button of the demo's has no code");
+    std::swap(lines, without_end);
+
+    lines.push_back({100 + APP_KEY_A, APP_KEY_V});
+    EXPECT_STREQ(problem(), "a code is on two lines");
+    lines.back() = {1, APP_KEY_COUNT};
+    EXPECT_STREQ(problem(), "a line names no key or button of the demo's");
+}
+
+// --- The display's place in a window ---
+
+TEST(DisplayPlace, WholeScalesCentredAndBelowOneTheShapeKept) {
+    struct Case {
+        int w, h, room_w, room_h;
+        AppPlace place;
+    };
+    const Case cases[] = {
+        {320, 240, 320, 240, {0, 0, 320, 240}},
+        {320, 240, 700, 500, {30, 10, 640, 480}},
+        {320, 240, 1920, 1080, {320, 60, 1280, 960}},
+        {320, 240, 639, 1000, {159, 380, 320, 240}},
+        // Below scale one: the tighter of the width and the height fills the room.
+        {320, 240, 300, 200, {17, 0, 266, 200}},
+        {320, 240, 160, 900, {0, 390, 160, 120}},
+        {1920, 1080, 1280, 1024, {0, 152, 1280, 720}},
+        {320, 240, 0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << " in " << c.room_w << " x " << c.room_h);
+        const AppPlace place = app_place_display(c.w, c.h, c.room_w, c.room_h);
+        EXPECT_EQ(place.x, c.place.x);
+        EXPECT_EQ(place.y, c.place.y);
+        EXPECT_EQ(place.w, c.place.w);
+        EXPECT_EQ(place.h, c.place.h);
+    }
+}
+
+TEST(MemoryDisplay, RowsPaddedToFourBytesAndFourBytePixelsOpaque) {
+    AppMemoryDisplay rgb;
+    ASSERT_EQ(app_memory_display_open(&rgb, 5, 3, 3), 0);
+    EXPECT_EQ(rgb.display.pitch, 16);
+    EXPECT_EQ(rgb.pixels.size(), 48u);
+    EXPECT_EQ(display_buffer_usable(&rgb.display), 1);
+    AppMemoryDisplay rgba;
+    ASSERT_EQ(app_memory_display_open(&rgba, 5, 3, 4), 0);
+    EXPECT_EQ(rgba.display.pitch, 20);
+    for (size_t k = 0; k < rgba.pixels.size(); ++k) EXPECT_EQ(rgba.pixels[k], k % 4 == 3 ? 255 : 0);
 }
 
 // --- Intro camera ---

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo.h"
+#include "terrain/terrain.h"
 #include "test_host.h"
 #include "views/views.h"
 
@@ -15,7 +18,9 @@ namespace {
 
 class DemoFrames : public testing::Test {
    protected:
-    void start(std::vector<std::string> args = {"--dt=16"}) {
+    // The arguments stay in args, as a program's do: the run keeps pointers into them.
+    void start(std::vector<std::string> given = {"--dt=16"}) {
+        args = std::move(given);
         args.insert(args.begin(), "kelvaron");
         std::vector<char *> argv;
         for (std::string &arg : args) argv.push_back(arg.data());
@@ -53,6 +58,7 @@ class DemoFrames : public testing::Test {
 
     TestHost host;
     AppRun run;
+    std::vector<std::string> args;
     bool started = false;
 };
 
@@ -241,6 +247,97 @@ TEST_F(DemoFrames, ADisplayThatCannotBeOpenedEndsTheStartWithStatusOne) {
     EXPECT_EQ(app_start(&run, &host, 1, argv), APP_STATUS_CANNOT_START);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open screen!\n");
     EXPECT_EQ(run.context, nullptr);
+}
+
+// --water sets the level the water passes run at: the sea bed is flattened in the build and the
+// water tinted in the relighting, which a run without water does neither of. (The heights view
+// leaves lit as the relighting made it; the perspective view uses its last rows as scratch.)
+TEST_F(DemoFrames, AWaterLevelFlattensTheSeaBedAndTintsTheWater) {
+    start({"--water=90", "--view=heights"});
+    EXPECT_EQ(run.state.water_level, 90.0f);
+    app_frame(&run);
+
+    TestHost dry_host;
+    AppRun dry;
+    std::string program = "kelvaron", view = "--view=heights";
+    char *argv[] = {program.data(), view.data(), nullptr};
+    ASSERT_EQ(app_start(&dry, &dry_host, 2, argv), APP_STARTED);
+    app_frame(&dry);
+    Surface *expected = surface_create(run.context, dry.state.terrain->w, dry.state.terrain->h);
+    surface_copy(CHAN_ALL, dry.state.terrain, nullptr, expected, 0, 0);
+    flatten_water(expected, 90);
+    EXPECT_EQ(run.state.terrain->h, expected->h);
+    bool same_terrain = true, some_below = false;
+    for (int y = 0; y < expected->h; y++) {
+        for (int x = 0; x < expected->w; x++) {
+            const Pixel &a = *surface_pixel(run.state.terrain, x, y);
+            const Pixel &b = *surface_pixel(expected, x, y);
+            same_terrain = same_terrain && memcmp(&a, &b, sizeof a) == 0;
+            some_below = some_below || a.z <= 90 * 256;
+        }
+    }
+    EXPECT_TRUE(same_terrain) << "the dry run's terrain with its sea bed flattened";
+    EXPECT_TRUE(some_below) << "the level lies above some of the landscape";
+
+    const Lighting lighting = {run.state.sun_elevation, 1, run.state.shade_floor, 1, 1, 90,
+                               run.state.haze};
+    light_landscape(expected, run.state.terrain, &lighting);
+    bool same_light = true, as_dry = true;
+    for (int y = 0; y < expected->h; y++) {
+        const size_t row = sizeof(Pixel) * expected->w;
+        same_light = same_light && memcmp(surface_pixel(run.state.lit, 0, y),
+                                          surface_pixel(expected, 0, y), row) == 0;
+        as_dry = as_dry && memcmp(surface_pixel(run.state.lit, 0, y),
+                                  surface_pixel(dry.state.lit, 0, y), row) == 0;
+    }
+    EXPECT_TRUE(same_light) << "lit with the water tinted";
+    EXPECT_FALSE(as_dry);
+    surface_release(expected);
+    app_release(&dry);
+}
+
+// The screenshot goes through the host, which writes it while the display is locked; a host that
+// writes no files, or fails to, makes the shut-down end with status 1.
+TEST_F(DemoFrames, TheHostWritesTheScreenshotAtTheShutDown) {
+    struct Case {
+        bool fails, no_files;
+        int status;
+        const char *error;
+    };
+    for (const Case &c : {Case{false, false, 0, ""}, Case{true, false, 1, ""},
+                          Case{false, true, 1,
+                               "kelvaron: cannot write the screenshot shot.png: this platform "
+                               "saves no files\n"}}) {
+        host = TestHost();
+        host.screenshot_fails = c.fails;
+        if (c.no_files) host.save_screenshot = nullptr;
+        start({"--frames=1", "--screenshot=shot.png"});
+        app_frame(&run);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app_shut_down(&run), c.status);
+        started = false;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(host.screenshot, c.status == 0 ? "shot.png" : "");
+        EXPECT_EQ(host.screenshot_locked, c.status == 0);
+        EXPECT_EQ(host.locks, host.unlocks);
+    }
+}
+
+// Start-up through the host: the handheld's echoes, then the desktop's in the order given, and
+// one warning for each unknown double-dash argument; the run starts as without them.
+TEST_F(DemoFrames, AnUnknownOptionIsNamedOnceAndTheRunStartsAsWithoutIt) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    start({"--frame=300", "--frames=2", "-w200", "-h100", "--water=40", "--dt=16"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvaron: ignoring unknown option '--frame=300'\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Requested width 200.\nRequested height 100.\nRequested frame count 2.\n"
+              "Requested water level 40.\nRequested frame time 16 ms.\n");
+    EXPECT_EQ(run.desktop.frame_limit, 2);
+    EXPECT_EQ(run.state.screen.w, 200);
 }
 
 // --- Input through the host ---

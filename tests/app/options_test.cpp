@@ -1,5 +1,6 @@
-// Defaults, the handheld's command line with its echoes, the desktop options, the checks of
-// option values and the limits and buttons the help quotes.
+// Defaults, the handheld's command line with its echoes, the desktop options with theirs and the
+// warning for unknown ones, the checks of option values and the limits and buttons the help
+// quotes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop.h"
+#include "test_host.h"
 
 namespace {
 
@@ -182,21 +185,24 @@ struct DesktopCase {
     const char *screenshot;
     int help, version;
     AppStartView view;
+    int water_level;
 };
 
 constexpr AppStartView kPerspective = APP_START_PERSPECTIVE;
 
 const DesktopCase desktop_cases[] = {
-    DesktopCase{{}, 0, 0, -1, nullptr, 0, 0, kPerspective},
+    DesktopCase{{}, 0, 0, -1, nullptr, 0, 0, kPerspective, 0},
+    // None of these is an option; the echo names those that begin with a double dash.
     DesktopCase{{"-f", "-w640", "-frames=3", "--frame=3", "--helpme", "-version", "--version=1",
-                 "--views=flat", "-view=flat"},
+                 "--views=flat", "-view=flat", "--", "--help=me"},
                 0,
                 0,
                 -1,
                 nullptr,
                 0,
                 0,
-                kPerspective},
+                kPerspective,
+                0},
     DesktopCase{{"--frames=3", "--frames=600", "--dt=0", "--screenshot=a.png", "--help"},
                 0,
                 600,
@@ -204,32 +210,46 @@ const DesktopCase desktop_cases[] = {
                 "a.png",
                 1,
                 0,
-                kPerspective},
-    DesktopCase{{"--version", "--dt=60000"}, 0, 0, 60000, nullptr, 0, 1, kPerspective},
+                kPerspective,
+                0},
+    DesktopCase{{"--version", "--dt=60000"}, 0, 0, 60000, nullptr, 0, 1, kPerspective, 0},
     DesktopCase{
-        {"--view=flat", "--view=intensities"}, 0, 0, -1, nullptr, 0, 0, APP_START_INTENSITIES},
-    DesktopCase{{"--view=profiles"}, 0, 0, -1, nullptr, 0, 0, APP_START_PROFILES},
-    DesktopCase{{"--frames=0"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
-    DesktopCase{{"--frames=5x"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
-    DesktopCase{{"--frames="}, -1, 0, 0, nullptr, 0, 0, kPerspective},
-    DesktopCase{{"--frames=99999999999"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
-    DesktopCase{{"--dt=-1"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
-    DesktopCase{{"--dt=60001"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
-    DesktopCase{{"--screenshot="}, -1, 0, 0, nullptr, 0, 0, kPerspective},
-    DesktopCase{{"--view=Flat"}, -1, 0, 0, nullptr, 0, 0, kPerspective},
-    DesktopCase{{"--view="}, -1, 0, 0, nullptr, 0, 0, kPerspective},
-    DesktopCase{{"--view=flat2"}, -1, 0, 0, nullptr, 0, 0, kPerspective}};
+        {"--view=flat", "--view=intensities"}, 0, 0, -1, nullptr, 0, 0, APP_START_INTENSITIES, 0},
+    DesktopCase{{"--view=profiles"}, 0, 0, -1, nullptr, 0, 0, APP_START_PROFILES, 0},
+    DesktopCase{{"--water=40", "--water=0255"}, 0, 0, -1, nullptr, 0, 0, kPerspective, 255},
+    DesktopCase{{"--water=0"}, 0, 0, -1, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--frames=0"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--frames=5x"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--frames="}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--frames"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--frames=99999999999"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--dt=-1"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--dt=60001"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--dt"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--water=256"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--water=-1"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--water=1.5"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--water"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--screenshot="}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--screenshot"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--view=Flat"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--view="}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--view"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0},
+    DesktopCase{{"--view=flat2"}, -1, 0, 0, nullptr, 0, 0, kPerspective, 0}};
 
+// The parse prints nothing but a refusal; echoes and warnings come from the echo.
 TEST(DesktopOptions, ReadOnlyTheDoubleDashOptions) {
     for (const DesktopCase &c : desktop_cases) {
         Args args(c.args);
         SCOPED_TRACE(testing::PrintToString(c.args));
         DesktopOptions options;
+        testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         EXPECT_EQ(app_parse_desktop_options(&options, args.argc(), args.argv.data()), c.result);
         const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         if (c.result != 0) {
-            EXPECT_EQ(error.rfind("kelvaron: ", 0), 0u) << error;
+            EXPECT_EQ(error.rfind("kelvaron: " + c.args.back(), 0), 0u) << error;
             EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
             continue;
         }
@@ -240,7 +260,40 @@ TEST(DesktopOptions, ReadOnlyTheDoubleDashOptions) {
         EXPECT_EQ(options.help, c.help);
         EXPECT_EQ(options.version, c.version);
         EXPECT_EQ(options.view, c.view);
+        EXPECT_EQ(options.water_level, c.water_level);
     }
+}
+
+// The refusals of --water read as those of the other double-dash numbers.
+TEST(DesktopOptions, AWaterLevelOutsideItsRangeIsRefusedWithItsRange) {
+    Args args({"--water=256"});
+    DesktopOptions options;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app_parse_desktop_options(&options, args.argc(), args.argv.data()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvaron: --water=256: give a whole number of height units from 0 to 255.\n");
+}
+
+// Each double-dash option that sets something is echoed as it comes, the last of each winning in
+// the state but every one echoed; each argument beginning with a double dash that is none of them
+// is named once on standard error.
+TEST(DesktopOptions, EchoEachOptionAndNameEachUnknownOneOnce) {
+    Args args({"-w640", "--frames=300", "--frame=300", "--dt=16", "--view=flat", "--water=040",
+               "--screenshot=a b.png", "--help", "--version", "--", "-x", "--frames=5", "--Water=3",
+               "--frame=300"});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    app_echo_desktop_options(args.argc(), args.argv.data());
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Requested frame count 300.\nRequested frame time 16 ms.\nRequested view flat.\n"
+              "Requested water level 40.\nRequested screenshot a b.png.\n"
+              "Requested frame count 5.\n");
+    EXPECT_EQ(error,
+              "kelvaron: ignoring unknown option '--frame=300'\n"
+              "kelvaron: ignoring unknown option '--'\n"
+              "kelvaron: ignoring unknown option '--Water=3'\n"
+              "kelvaron: ignoring unknown option '--frame=300'\n");
 }
 
 struct CheckCase {
@@ -280,13 +333,14 @@ TEST(CheckOptions, RejectSizesOutsideTheirRangesWithOneLine) {
 }
 
 // The help's lines that quote a limit or a button number, as they must read: the numbers are the
-// ones the option check and the controls act on.
-TEST(Help, QuotesTheLimitsAndButtonsTheDemoKeeps) {
+// ones the option check and the controls act on. The host's own lines come last.
+TEST(Help, QuotesTheLimitsAndButtonsTheDemoKeepsAndEndsWithTheHosts) {
     char *text = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
     ASSERT_NE(out, nullptr);
-    app_print_help(out);
+    TestHost host;
+    app_print_help(out, &host);
     fclose(out);
     const std::string help(text, size);
     free(text);
@@ -296,14 +350,46 @@ TEST(Help, QuotesTheLimitsAndButtonsTheDemoKeeps) {
              "\n  -tN                  terrain tile size, 1 or more (default 64)\n"
              "                       rounded down to a power of two: 100 builds as 64\n",
              "\n                       runs repeat frame for frame (0 to 60000)\n",
+             "\n  --water=N            water up to N height units, 0 to 255 (default 0: none)\n",
+             "\n  + or = / -           terrain roughness up / down (the keypad's + and - too)\n",
              "\n  Up / Down            view tilt up / down (at 90 degrees the flat view)\n",
              "\n  ]        button 16   double the view scale (up to 256)\n",
              "\n  [        button 17   halve the view scale (down to 2)\n",
              "\n  Space    button 11   end the intro\n",
-             "\nJoystick 0: any button ends the intro; buttons 8 animation, 9 quit, 10 next view,\n"
-             "12 scene, 14 shadows, 15 slope shading, 16 / 17 view scale up / down.\n",
          }) {
         EXPECT_NE(help.find(line), std::string::npos) << line << "in\n" << help;
+    }
+    EXPECT_TRUE(help.ends_with("\n\nThe test host's own lines.\n")) << help;
+}
+
+// The lines a host adds for joystick 0 and for a controller.
+TEST(Help, TheJoystickAndAControllerAsTheyAct) {
+    for (const auto &[print, lines] : {
+             std::pair{&app_print_joystick_help,
+                       std::vector<std::string>{
+                           "Joystick 0: any button ends the intro; buttons 8 animation, 9 quit, "
+                           "10 next view,\n12 scene, 14 shadows, 15 slope shading, 16 / 17 view "
+                           "scale up / down.\n"}},
+             std::pair{&app_print_pad_help,
+                       std::vector<std::string>{
+                           "\n  Start                button 8    landscape animation on / off\n",
+                           "\n  B                    button 13   end the intro\n",
+                           "\n  pad up               button 0    end the intro; held: view tilt "
+                           "up\n",
+                           "\n  pad left             button 2    end the intro; held: sun "
+                           "elevation down\n"}},
+         }) {
+        char *text = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&text, &size);
+        ASSERT_NE(out, nullptr);
+        print(out);
+        fclose(out);
+        const std::string help(text, size);
+        free(text);
+        for (const std::string &line : lines) {
+            EXPECT_NE(help.find(line), std::string::npos) << line << "in\n" << help;
+        }
     }
 }
 

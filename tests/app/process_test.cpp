@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo_process.h"
@@ -34,19 +35,38 @@ bool is_average_line(const std::string &out) {
            number.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-TEST_F(DemoProcess, FramesPrintOnlyTheAverageAndEndWithStatusZeroWithoutTheLauncher) {
-    if (launcher_installed()) GTEST_SKIP() << "the launcher is installed";
+// The SDL 1.2 host hands the process over to the handheld's launcher when the demo ends; where
+// there is none, and on the SDL 2 host, which has none to hand over to, the demo exits.
+TEST_F(DemoProcess, FramesPrintTheirEchoAndTheAverageAndEndWithStatusZeroWithoutTheLauncher) {
+    if (launcher_installed() && kDemoHost == "sdl12") GTEST_SKIP() << "the launcher is installed";
     const Outcome outcome = run("--frames=3");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_TRUE(is_average_line(outcome.out)) << outcome.out;
+    const std::string echo = "Requested frame count 3.\n";
+    ASSERT_EQ(outcome.out.rfind(echo, 0), 0u) << outcome.out;
+    EXPECT_TRUE(is_average_line(outcome.out.substr(echo.size()))) << outcome.out;
     EXPECT_EQ(outcome.err, "");
 }
 
 TEST_F(DemoProcess, ADisplayThatCannotBeOpenedFailsWithStatusOne) {
     const Outcome outcome = run("-w64 --frames=3", "no-such-driver");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "Requested width 64.\n");
+    EXPECT_EQ(outcome.out, "Requested width 64.\nRequested frame count 3.\n");
     EXPECT_EQ(outcome.err, "Failed to open screen!\n");
+}
+
+// A mistyped option is named once on standard error; the run and its status are as without it.
+// Single-dash arguments that match no option stay unnamed: the handheld's launcher may pass them.
+TEST_F(DemoProcess, AnUnknownDoubleDashOptionIsNamedOnceAndTheRunGoesOn) {
+    const Outcome outcome = run("--frame=300 -x --frames=2 --dt=16 --screenshot=shot.png");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "kelvaron: ignoring unknown option '--frame=300'\n");
+    EXPECT_EQ(outcome.out.rfind("Requested frame count 2.\nRequested frame time 16 ms.\n"
+                                "Requested screenshot shot.png.\nAverage fps: ",
+                                0),
+              0u)
+        << outcome.out;
+    ASSERT_EQ(run("--frames=2 --dt=16 --screenshot=plain.png").status, 0);
+    EXPECT_EQ(read_file(dir + "/shot.png"), read_file(dir + "/plain.png"));
 }
 
 // Whether the demo wrote a terminal control sequence: an ESC byte anywhere.
@@ -74,6 +94,8 @@ TEST_F(DemoProcess, UnusableValuesAreRefusedPlainlyBeforeVideoStarts) {
         {"--frames=none", "", "--frames"},
         {"--dt=-5", "", "--dt"},
         {"--screenshot=", "", "--screenshot"},
+        {"--water=256", "", "--water=256: give a whole number of height units from 0 to 255"},
+        {"--frames --frame=3", "", "--frames: give a whole number"},
         // The desktop options are read before SDL starts, so before the handheld's echoes.
         {"-w640 --frames=0", "", "--frames"},
     };
@@ -87,13 +109,22 @@ TEST_F(DemoProcess, UnusableValuesAreRefusedPlainlyBeforeVideoStarts) {
     }
 }
 
-TEST_F(DemoProcess, HelpListsOptionsKeysAndButtonsPlainly) {
+// Each host's help says what that host does: the SDL 1.2 host reads joystick 0, the handheld's
+// buttons; the SDL 2 host has a window that F11 makes full screen, and reads a controller.
+TEST_F(DemoProcess, HelpListsOptionsKeysAndWhatTheHostAddsPlainly) {
     const Outcome outcome = run_in_text_terminal("--help");
     EXPECT_EQ(outcome.status, 0);
-    for (const char *text :
-         {"Kelvaron " KELVARON_VERSION "\n", "--frames=N", "--dt=MS", "--screenshot=FILE",
-          "--view=NAME", "--version", "-wN", "Page Up", "Escape", "button 10", "Joystick 0"}) {
+    for (const char *text : {"Kelvaron " KELVARON_VERSION "\n", "--frames=N", "--dt=MS",
+                             "--water=N", "--screenshot=FILE", "--view=NAME", "--version", "-wN",
+                             "+ or = / -", "Page Up", "Escape", "button 10"}) {
         EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
+    }
+    const bool sdl2 = kDemoHost == "sdl2";
+    for (const auto &[text, present] :
+         {std::pair{"Joystick 0: any button", !sdl2}, std::pair{"F11 switches", sdl2},
+          std::pair{"-f opens\nit full screen", sdl2},
+          std::pair{"  Start                button 8", sdl2}}) {
+        EXPECT_EQ(outcome.out.find(text) != std::string::npos, present) << text;
     }
     EXPECT_EQ(outcome.err, "");
     EXPECT_FALSE(has_control_sequence(outcome));
@@ -137,7 +168,8 @@ TEST_F(DemoProcess, SurfacesThatCannotBeAllocatedEndTheStartWithOneLineAndStatus
     const Outcome outcome =
         run_after(short_of_memory(), "-w" + side + " -h" + side + " --frames=1");
     EXPECT_EQ(outcome.status, 1) << outcome.err;
-    EXPECT_EQ(outcome.out, "Requested width " + side + ".\nRequested height " + side + ".\n");
+    EXPECT_EQ(outcome.out, "Requested width " + side + ".\nRequested height " + side +
+                               ".\nRequested frame count 1.\n");
     const std::string ending = " surface for a " + side + " x " + side + " display.\n";
     EXPECT_EQ(outcome.err.rfind("kelvaron: cannot allocate the ", 0), 0u) << outcome.err;
     EXPECT_TRUE(outcome.err.ends_with(ending)) << outcome.err;

@@ -1,15 +1,15 @@
-// The demo in a web page (built by Emscripten): the same start-up, frames and shut-down as
-// app/main.cpp, with the browser's animation frames in place of the loop, on a host of the page's
-// own. The display is 4-byte RGBA memory that each frame puts on the page's canvas; the page
-// (index.html) hands in the keys it sees, its on-screen buttons and its press-and-hold buttons,
-// and turns its query into the command line, so the options keep their rules and messages.
+// The demo in a web page (built by Emscripten): its entry point and its host. The same start-up,
+// frames and shut-down as app/main.cpp, with the browser's animation frames in place of the loop.
+// The display is 4-byte RGBA memory that each frame puts on the page's canvas; the page
+// (web/index.html) hands in the keys it sees, its on-screen buttons and its press-and-hold
+// buttons, and turns its query into the command line, so the options keep their rules and
+// messages. A page writes no files, and nothing follows the demo.
 #include <emscripten.h>
 
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "demo.h"
+#include "host_parts.h"
 
 namespace {
 
@@ -19,13 +19,9 @@ EM_JS(void, page_frame_drawn, (int frame_count), { Module.frameDrawn(frame_count
 EM_JS(void, page_demo_ended, (int status), { Module.demoEnded(status); });
 EM_JS(void, page_show, (const uint8_t *rgba, int w, int h), { Module.show(rgba, w, h); });
 
-// The keys the page passes on, by their KeyboardEvent.code; the key that carries + unshifted on
-// most keyboards (Equal) counts as +.
-struct KeyCode {
-    const char *code;
-    AppKey key;
-};
-constexpr KeyCode key_codes[] = {
+// The keys by their KeyboardEvent.code, which names a key by its place on a US keyboard: + is
+// Shift and = there, so = (Equal) is +; a plain + key has no code of its own.
+constexpr auto keys = app_key_table<std::string_view>({
     {"Escape", APP_KEY_ESCAPE},
     {"KeyA", APP_KEY_A},
     {"KeyV", APP_KEY_V},
@@ -47,23 +43,14 @@ constexpr KeyCode key_codes[] = {
     {"ArrowDown", APP_KEY_DOWN},
     {"ArrowLeft", APP_KEY_LEFT},
     {"ArrowRight", APP_KEY_RIGHT},
-};
-
-// The on-screen buttons' presses wait here for the next frame; more than fit in one frame's
-// time are dropped.
-constexpr int MAX_WAITING = 64;
+});
 
 struct PageHost : AppHost {
     explicit PageHost(const AppHost &functions) : AppHost(functions) {}
 
-    std::vector<uint8_t> pixels;
-    DisplayBuffer display{};
-    AppKeyboard keyboard{};
-    int waiting[MAX_WAITING]{};
-    int waiting_count = 0, waiting_taken = 0;
-    int presses[APP_KEY_COUNT]{};
-    int press_count = 0, presses_taken = 0;
-    bool reading = false;  // a frame's events are being taken
+    AppMemoryDisplay memory;
+    // The on-screen buttons' presses wait here for the next frame, with the keys.
+    AppInput input{};
 };
 
 PageHost &self(AppHost *host) {
@@ -75,24 +62,21 @@ void start(AppHost *) {}
 // Opaque from the start: the views write the colour bytes only.
 int open_display(AppHost *host, const AppDisplayRequest *request, DisplayBuffer *display) {
     PageHost &h = self(host);
-    const int w = request->width, rows = request->height;
-    h.pixels.assign(static_cast<size_t>(w) * rows * 4, 0);
-    for (size_t k = 3; k < h.pixels.size(); k += 4) h.pixels[k] = 255;
-    h.display = {h.pixels.data(), w, rows, w * 4, 4, 0, 8, 16};
-    *display = h.display;
+    if (app_memory_display_open(&h.memory, request->width, request->height, 4) != 0) return -1;
+    *display = h.memory.display;
     return 0;
 }
 
 int lock_display(AppHost *host, DisplayBuffer *display) {
-    *display = self(host).display;
+    *display = self(host).memory.display;
     return 0;
 }
 
 void unlock_display(AppHost *) {}
 
 void present(AppHost *host) {
-    const PageHost &h = self(host);
-    page_show(h.pixels.data(), h.display.w, h.display.h);
+    const DisplayBuffer &display = self(host).memory.display;
+    page_show(static_cast<const uint8_t *>(display.pixels), display.w, display.h);
 }
 
 uint32_t ticks(AppHost *) {
@@ -101,31 +85,26 @@ uint32_t ticks(AppHost *) {
 
 // The on-screen buttons in the order pressed, then the keys pressed since the previous frame.
 int next_event(AppHost *host, AppEvent *event) {
-    PageHost &h = self(host);
-    if (!h.reading) {
-        h.reading = true;
-        h.press_count = app_keyboard_presses(&h.keyboard, h.presses);
-        h.presses_taken = 0;
-    }
-    if (h.waiting_taken < h.waiting_count) {
-        *event = {APP_EVENT_BUTTON, h.waiting[h.waiting_taken++]};
-        return 1;
-    }
-    if (h.presses_taken < h.press_count) {
-        *event = {APP_EVENT_BUTTON, h.presses[h.presses_taken++]};
-        return 1;
-    }
-    h.waiting_count = h.waiting_taken = 0;
-    h.reading = false;
-    return 0;
+    AppInput &input = self(host).input;
+    if (app_input_frame_begins(&input)) app_input_key_presses(&input);
+    return app_input_next(&input, event);
 }
 
 uint32_t held_controls(AppHost *host) {
-    return app_keyboard_held(&self(host).keyboard);
+    return app_input_held(&self(host).input);
 }
 
-PageHost page_host(AppHost{start, open_display, lock_display, unlock_display, present, ticks,
-                           next_event, held_controls});
+PageHost page_host(AppHost{.start = start,
+                           .open_display = open_display,
+                           .lock_display = lock_display,
+                           .unlock_display = unlock_display,
+                           .present = present,
+                           .ticks = ticks,
+                           .next_event = next_event,
+                           .held_controls = held_controls,
+                           .save_screenshot = nullptr,
+                           .hand_over = nullptr,
+                           .print_help = nullptr});
 AppRun run;
 
 void end_demo() {
@@ -145,26 +124,16 @@ extern "C" {
 
 // The page's on-screen buttons stand for the joystick's buttons.
 EMSCRIPTEN_KEEPALIVE void web_press_button(int button) {
-    PageHost &h = page_host;
-    if (h.waiting_count < MAX_WAITING) h.waiting[h.waiting_count++] = button;
+    app_input_event(&page_host.input, {APP_EVENT_BUTTON, button});
 }
 
 // A key down (1) or up (0), by its KeyboardEvent.code; the page's press-and-hold buttons hold the
 // keys they stand for. Returns whether the demo reads the key.
 EMSCRIPTEN_KEEPALIVE int web_key(const char *code, int down) {
-    for (const KeyCode &k : key_codes) {
-        if (strcmp(k.code, code) == 0) {
-            page_host.keyboard.down[k.key] = down != 0;
-            return 1;
-        }
-    }
-    return 0;
-}
-
-// The page takes no --screenshot: its canvas is the picture.
-int app_save_screenshot(const DisplayBuffer *, const char *path) {
-    fprintf(stderr, "kelvaron: cannot write the screenshot %s: a web page saves no files\n", path);
-    return -1;
+    AppKey key;
+    if (!keys.find(code, &key)) return 0;
+    app_input_key(&page_host.input, key, down != 0);
+    return 1;
 }
 
 }  // extern "C"
