@@ -10,7 +10,7 @@ lock_wait=${KELVARON_LOCK_WAIT:-300}
 lock_poll=2
 
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libsdl1.2-dev libsdl2-dev libpng-dev
-          xvfb xauth clang libclang-rt-14-dev doxygen "$@")
+          xvfb xauth clang libclang-rt-14-dev doxygen ccache "$@")
 
 missing=()
 for p in "${packages[@]}"; do
