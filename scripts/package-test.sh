@@ -8,7 +8,8 @@
 # against the installed package alone, once with find_package(Kelvaron) and once with
 # `pkg-config --cflags --libs kelvaron` and a plain C99 compiler, runs them (the viewer for a few
 # frames on SDL's dummy driver); and builds and runs the headless example once more where SDL's
-# headers and libraries are hidden from the compiler (a mount namespace of its own). The headless
+# headers are out of reach of the compiler, and checks that it read, linked and loads no SDL
+# file (this needs no privileges, so it works in a chroot or a container too). The headless
 # example is also built in a project that adds this tree with add_subdirectory and links
 # Kelvaron::engine; all its pictures must be the same. Last, the refusals: configuring the demo
 # without SDL 1.2 (the library alone needs none), and installing into a prefix that cannot be
@@ -16,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
+source scripts/lib/ccache.sh
 work=$(mktemp -d /tmp/kelvaron-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -42,15 +44,18 @@ declared_names() {
     sed -E 's/^KELVARON_STAGE\(([a-z_0-9]+)\).*/\1/; s/^[^(]*[ *]([a-z_0-9]+)\(.*/\1/' | sort
 }
 
-# Compiles a header on its own as C99 and as C++ with the given further flags.
+# Compiles a header on its own as C99 and as C++, with the given further flags (those that find
+# SDL), or, with none, where SDL's headers are out of reach.
 compile_alone() {
   local header=$1 prefix=$2
   shift 2
+  local c=("$@") cxx=("$@")
+  if [ $# -eq 0 ]; then c=("${c_without_sdl[@]}") cxx=("${cxx_without_sdl[@]}"); fi
   echo "#include <kelvaron/$header>" >"$work/header.c"
-  cc -std=c99 "${warnings[@]}" -fsyntax-only -I"$prefix/include" "$@" "$work/header.c" ||
+  cc -std=c99 "${warnings[@]}" -fsyntax-only -I"$prefix/include" "${c[@]}" "$work/header.c" ||
     fail "kelvaron/$header does not compile on its own as C99"
-  c++ -std=c++11 "${warnings[@]}" -fsyntax-only -I"$prefix/include" "$@" -x c++ "$work/header.c" ||
-    fail "kelvaron/$header does not compile on its own as C++"
+  c++ -std=c++11 "${warnings[@]}" -fsyntax-only -I"$prefix/include" "${cxx[@]}" -x c++ \
+    "$work/header.c" || fail "kelvaron/$header does not compile on its own as C++"
 }
 
 check_installed_files() {
@@ -104,38 +109,59 @@ build_and_run_examples() {
   headless_without_sdl "$kind" "$flags"
   unset PKG_CONFIG_PATH LD_LIBRARY_PATH
   echo "$kind: both examples built and ran through find_package and through pkg-config ($flags);"
-  echo "$kind: the headless example built and ran with SDL's headers and libraries hidden"
+  echo "$kind: the headless example built and ran with SDL's headers out of reach, reading and"
+  echo "$kind: loading no SDL file"
 }
 
-# Builds and runs the headless example with the given flags for the engine where SDL is hidden:
-# in a mount namespace of its own, SDL's header folders are empty and its libraries are files
-# the linker cannot read. Checks first that SDL is indeed out of reach there.
+# The options that leave SDL's headers out of reach of the compiler $1 for the language $2, one a
+# line: its own header folders (-nostdinc), each given as a folder of links to what it holds but
+# SDL's headers; a folder that is also linked from another (the multiarch one in /usr/include)
+# is linked as its copy. Needs no privileges, so it works in a chroot or a container as on a
+# whole machine.
+headers_without_sdl() {
+  local copies=$work/headers-without-sdl-$2 folders entry target n i
+  mapfile -t folders < <("$1" -x"$2" -E -v /dev/null 2>&1 >/dev/null |
+    sed -n '/^#include <...> search starts here:/,/^End of search list\./s/^ //p')
+  [ ${#folders[@]} -gt 0 ] || fail "$1 lists no header folders"
+  echo -nostdinc
+  for n in "${!folders[@]}"; do
+    mkdir -p "$copies/$n"
+    printf '%s\n' -isystem "$copies/$n"
+    for entry in "${folders[$n]}"/*; do
+      case ${entry##*/} in SDL*) continue ;; esac
+      target=$entry
+      for i in "${!folders[@]}"; do
+        if [ "$entry" = "${folders[$i]}" ]; then target=$copies/$i; fi
+      done
+      ln -s "$target" "$copies/$n/${entry##*/}"
+    done
+  done
+}
+mapfile -t c_without_sdl < <(headers_without_sdl cc c)
+mapfile -t cxx_without_sdl < <(headers_without_sdl c++ c++)
+for header in SDL/SDL.h SDL2/SDL.h SDL.h; do
+  if echo "#include <$header>" | cc "${c_without_sdl[@]}" -E - >/dev/null 2>&1 ||
+    echo "#include <$header>" | c++ "${cxx_without_sdl[@]}" -x c++ -E - >/dev/null 2>&1; then
+    fail "<$header> is still in reach"
+  fi
+done
+
+# Builds and runs the headless example with the given flags for the engine where SDL's headers
+# are out of reach (headers_without_sdl); checks that the build read no SDL file, neither a
+# header (the compiler's list of what it included) nor a library (the linker's list of the files
+# it opened), and that the program loads none.
 headless_without_sdl() {
   local kind=$1 flags=$2
-  local unshare=(unshare --mount --propagation private)
-  [ "$(id -u)" -eq 0 ] || unshare+=(--map-root-user)
-  echo "not a library" >"$work/not-a-library"
-  cat >"$work/without-sdl.sh" <<EOF
-set -euo pipefail
-for folder in /usr/include/SDL /usr/include/SDL2 /usr/include/*/SDL2; do
-  if [ -d "\$folder" ]; then mount -t tmpfs none "\$folder"; fi
-done
-for library in /usr/lib/*/libSDL* /usr/lib/libSDL*; do
-  if [ -e "\$library" ]; then mount --bind "$work/not-a-library" "\$library"; fi
-done
-if echo '#include <SDL/SDL.h>' | cc -E - >/dev/null 2>&1 ||
-   echo 'int main(void) { return 0; }' | cc -x c - -lSDL -o "$work/sdl-probe" 2>/dev/null; then
-  echo "SDL is still in reach" >&2
-  exit 1
-fi
-cd "$work"
-cc -std=c99 ${warnings[*]} examples/headless.c -o headless-no-sdl $flags \
-  \$(pkg-config --cflags --libs libpng)
-./headless-no-sdl "$kind-without-sdl.png" >/dev/null
-EOF
-  "${unshare[@]}" bash "$work/without-sdl.sh" ||
-    fail "the headless example did not build and run without SDL"
-  if readelf -d "$work/headless-no-sdl" | grep -i 'NEEDED.*sdl'; then
+  # shellcheck disable=SC2086 # options, one a word
+  (cd "$work" && cc -std=c99 "${warnings[@]}" "${c_without_sdl[@]}" -MD -MF headless-no-sdl.d \
+    examples/headless.c -o headless-no-sdl $flags $(pkg-config --cflags --libs libpng) \
+    -Wl,--trace >headless-no-sdl.trace && ./headless-no-sdl "$kind-without-sdl.png" >/dev/null) ||
+    fail "the headless example did not build and run without SDL's headers"
+  if grep 'SDL' "$work/headless-no-sdl.d" "$work/headless-no-sdl.trace" >&2; then
+    fail "the headless example's build read SDL's files"
+  fi
+  if readelf -d "$work/headless-no-sdl" | grep -i 'NEEDED.*sdl' ||
+    ldd "$work/headless-no-sdl" | grep -i 'sdl'; then
     fail "the headless example needs SDL"
   fi
 }
@@ -147,7 +173,8 @@ for kind in static shared; do
   shared=OFF
   [ "$kind" = shared ] && shared=ON
   bash scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DKELVARON_DEMO=OFF -DKELVARON_WERROR=ON -DBUILD_SHARED_LIBS=$shared >/dev/null
+    -DKELVARON_DEMO=OFF -DKELVARON_WERROR=ON -DBUILD_SHARED_LIBS=$shared "${compiler_cache[@]}" \
+    >/dev/null
   cmake --install "$build" --prefix "$prefix" >/dev/null
   (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
   check_installed_files "$build" "$prefix"
@@ -155,19 +182,24 @@ for kind in static shared; do
   build_and_run_examples "$kind" "$prefix"
 done
 echo "== the engine inside another project's build (add_subdirectory, Kelvaron::engine)"
-mkdir -p "$work/parent"
-cat >"$work/parent/CMakeLists.txt" <<EOF
+# In build/ beside the optimised build and the static library, as deep, and with their flags, so
+# that the engine's files come from the compiler cache that they filled.
+parent=$top/build/package-parent
+rm -rf "$parent" "$top/build/package-subproject"
+mkdir -p "$parent/source"
+cat >"$parent/source/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.20)
 project(parent LANGUAGES C)
-add_subdirectory("$top" kelvaron)
+add_subdirectory("$top" "$top/build/package-subproject")
 find_package(PNG REQUIRED)
 add_executable(headless "$work/examples/headless.c")
 target_link_libraries(headless PRIVATE Kelvaron::engine PNG::PNG)
 EOF
-cmake -S "$work/parent" -B "$work/parent-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DKELVARON_DEMO=OFF -DCMAKE_C_FLAGS="${warnings[*]}" >/dev/null
-cmake --build "$work/parent-build" -j "$(nproc)" >/dev/null
-(cd "$work" && parent-build/headless subproject.png >/dev/null)
+cmake -S "$parent/source" -B "$parent/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DKELVARON_DEMO=OFF -DKELVARON_WERROR=ON -DCMAKE_C_FLAGS="${warnings[*]}" \
+  "${compiler_cache[@]}" >/dev/null
+cmake --build "$parent/build" -j "$(nproc)" >/dev/null
+(cd "$work" && "$parent/build/headless" subproject.png >/dev/null)
 echo "built and ran"
 
 for picture in "$work"/*.png; do
