@@ -8,14 +8,12 @@
 #include <limits>
 #include <random>
 
+#include "floats.h"
 #include "ground.h"
 #include "support/test_surface.h"
 #include "terrain/terrain.h"
 
 namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 Pixel ground_at(int z) {
     Pixel p = kGroundPixel;

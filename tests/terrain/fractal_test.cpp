@@ -7,15 +7,13 @@
 #include <cmath>
 #include <limits>
 
+#include "floats.h"
 #include "ground.h"
 #include "pixels/convert.h"
 #include "support/test_surface.h"
 #include "terrain/terrain.h"
 
 namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Build {
     float base, amplitude, roughness;

@@ -10,14 +10,12 @@
 #include <random>
 #include <utility>
 
+#include "floats.h"
 #include "pixels/convert.h"
 #include "support/test_surface.h"
 #include "terrain/terrain.h"
 
 namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 constexpr Pixel kLit = {0, 0, 0, 0, 256, 0};
 

@@ -7,12 +7,11 @@
 #include <random>
 #include <vector>
 
+#include "floats.h"
 #include "terrain/relight.h"
 #include "support/test_surface.h"
 
 namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The reference: reset, then each pass the lighting asks for, in order.
 void pass_by_pass(Surface *lit, const Surface *unlit, const Lighting &l) {
@@ -46,17 +45,17 @@ void make_ground(const TestSurface &t, int kind, std::mt19937 &rng) {
 }
 
 using Walk = void (*)(const kelvaron::light::Relighting &, Surface *, const Surface *, int *);
-struct Build {
+struct WalkBuild {
     const char *name;
     Walk walk;  // null: light_landscape itself
 };
-const Build kBuilds[] = {
+const WalkBuild kBuilds[] = {
     {"chosen", nullptr},
     {"plain", kelvaron::light::plain::relight},
     {"lanes", kelvaron::light::lanes_relight},
 };
 
-void relight_with(const Build &build, Surface *lit, const Surface *unlit, const Lighting &l) {
+void relight_with(const WalkBuild &build, Surface *lit, const Surface *unlit, const Lighting &l) {
     if (build.walk == nullptr) return light_landscape(lit, unlit, &l);
     std::vector<int> levels(2 * static_cast<size_t>(lit->w));
     build.walk(kelvaron::light::Relighting(l), lit, unlit, levels.data());
@@ -70,7 +69,7 @@ TEST(LightLandscape, EveryBuildGivesWhatThePassesOneAfterAnotherGive) {
     const int sizes[][2] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {37, 11}, {13, 40}};
     std::mt19937 rng(5);
     int round = 0;
-    for (const Build &build : kBuilds)
+    for (const WalkBuild &build : kBuilds)
         for (const auto &size : sizes)
             for (float elevation : elevations)
                 for (int passes = 0; passes < 16; passes += passes == 15 ? 1 : 3) {
