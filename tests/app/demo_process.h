@@ -13,18 +13,26 @@
 #include <string>
 #include <string_view>
 
+// The demo the tests run, and the host it was built with (app/hosts): sdl12 or sdl2. The one
+// the build names (KELVARON_DEMO_PATH), or another demo of the same build named in the
+// environment (KELVARON_DEMO and KELVARON_DEMO_HOST, which tests/CMakeLists.txt sets for each
+// further host), so that one test binary runs them all.
+inline const char *from_environment(const char *name, const char *built) {
+    const char *value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : built;
+}
+
 #ifdef KELVARON_DEMO_PATH
-inline constexpr const char *kDemo = KELVARON_DEMO_PATH;
+inline const char *const kDemo = from_environment("KELVARON_DEMO", KELVARON_DEMO_PATH);
 #else
-inline constexpr const char *kDemo = nullptr;
+inline const char *const kDemo = from_environment("KELVARON_DEMO", nullptr);
 #endif
 
-// The host the demo was built with (app/hosts): sdl12 or sdl2.
-#ifdef KELVARON_DEMO_HOST
-inline constexpr std::string_view kDemoHost = KELVARON_DEMO_HOST;
-#else
-inline constexpr std::string_view kDemoHost = "";
+#ifndef KELVARON_DEMO_HOST
+#define KELVARON_DEMO_HOST ""
 #endif
+inline const std::string_view kDemoHost =
+    from_environment("KELVARON_DEMO_HOST", KELVARON_DEMO_HOST);
 
 // What runs a demo built for another processor (an emulator and its options); empty otherwise.
 #ifdef KELVARON_DEMO_RUNNER
