@@ -13,10 +13,12 @@
 # In CI (CI=true) or with KELVARON_ALL_TARGETS=1 a full run also builds and tests for armhf and
 # arm64; in CI or with KELVARON_BOTH_SDL=1 it also builds the demo against Debian's other SDL
 # 1.2. Without arm64 it builds the portable paths alone on x86-64 instead (stage plain: the same
-# paths as arm64). A full run fetches and builds what the ARM targets and the other SDL 1.2 need
-# in the background, at low priority, while the first stages build. Every stage installs only
-# what is missing and never removes or replaces a package. Fails when any test or fuzz target
-# fails; prints the time each stage took at the end.
+# paths as arm64). A full run keeps both processors busy: what the ARM targets and the other SDL
+# 1.2 need is fetched and built in the background at low priority from the start, and the
+# stages that mostly wait or use one processor (package, docs, web, sources) run beside the
+# others once the optimised build is done, their output shown when they have ended. Every stage
+# installs only what is missing and never removes or replaces a package. Fails when any test or
+# fuzz target fails; prints at the end the time each stage took, and the processor time it used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/ccache.sh
@@ -105,12 +107,25 @@ if $full; then
 fi
 bash scripts/install-deps.sh "${extra[@]}"
 
+# The jobs in the background, each in a process group of its own, ended with the run should the
+# run end first.
+prepare_pid="" beside_pid=""
+stop_background() {
+  for pid in $prepare_pid $beside_pid; do kill -- -"$pid" 2>/dev/null || true; done
+}
+trap stop_background EXIT
+
 # The ARM targets' sysroots and the other SDL 1.2 come from Debian's archive and are built from
 # source, mostly on one processor or waiting for the network: fetched and built in the
 # background at low priority, their output in build/prepare.log, while the first stages build.
-prepare_pid=""
+# Waits until the background preparation has made the file $1 (what a stage needs from it) or,
+# without $1, until it has ended; fails if it failed.
 prepared() {
-  [ -n "$prepare_pid" ] || return 0
+  while [ -n "$prepare_pid" ] && { [ $# = 0 ] || [ ! -e "$1" ]; } &&
+    kill -0 "$prepare_pid" 2>/dev/null; do
+    sleep 1
+  done
+  if [ -z "$prepare_pid" ] || { [ $# -gt 0 ] && [ -e "$1" ]; }; then return 0; fi
   local status=0
   wait "$prepare_pid" || status=$?
   prepare_pid=""
@@ -129,10 +144,8 @@ if $full; then
   if [ ${#prepare[@]} -gt 0 ]; then
     mkdir -p build
     commands=$(printf '%s\n' "${prepare[@]}")
-    # A process group of its own, ended with the run should the run end first.
     nice -n 10 setsid bash -euo pipefail -c "$commands" >build/prepare.log 2>&1 &
     prepare_pid=$!
-    trap '[ -z "$prepare_pid" ] || kill -- -"$prepare_pid" 2>/dev/null || true' EXIT
   fi
 fi
 
@@ -158,21 +171,94 @@ stage_package() { bash scripts/package-test.sh; }
 stage_docs() { bash scripts/docs.sh; }
 stage_web() { bash scripts/web-test.sh; }
 stage_sources() { bash tests/scripts/package_sources_test.sh; }
-stage_cross() { prepared; bash scripts/cross.sh "$1"; }
+stage_cross() { prepared "build/cross/$1/sysroot/.complete"; bash scripts/cross.sh "$1"; }
 stage_armel() { stage_cross armel; }
 stage_armhf() { stage_cross armhf; }
 stage_arm64() { stage_cross arm64; }
 stage_fuzz() { bash scripts/fuzz.sh; }
-stage_other-sdl() { prepared; bash scripts/other-sdl.sh; }
+stage_other-sdl() { prepared build/other-sdl/root/.complete; bash scripts/other-sdl.sh; }
 
-# Starts a stage: its name, and the minutes and seconds the run has taken so far.
+# Sets cpu to the processor time, in seconds, that the processes this shell has waited for have
+# used (the background preparation's counts once a stage has waited for it).
+read_cpu() {
+  local file=build/logs/times.$BASHPID
+  times >"$file"
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } }
+             END { printf "%d", s }' "$file")
+}
 clock() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+# The summary's line for a stage: its name, the time it took and the processor time it used.
 took=()
+summary() { took+=("$(printf '%-10s %6s, processor time %s' "$1" "$(clock "$2")" "$(clock "$3")")"); }
+
+run_stage() {
+  local start=$SECONDS start_cpu
+  echo "== $1 (at $(clock $SECONDS))"
+  read_cpu
+  start_cpu=$cpu
+  "stage_$1"
+  read_cpu
+  summary "$1" $((SECONDS - start)) $((cpu - start_cpu))
+}
+
+# In a full run the stages that mostly use one processor or wait run beside the others, one
+# after another, from when the optimised build they use is done; each one's output goes to
+# build/logs/STAGE.log and is shown when they have been waited for: before fuzzing, which is to
+# have the processors to itself, or as soon as one of them fails.
+beside=()
+if $full; then beside=(package docs web sources); fi
+start_beside() {
+  : >build/logs/beside.txt
+  set -m  # a process group of its own
+  (
+    for stage in "${beside[@]}"; do
+      start=$SECONDS
+      read_cpu
+      start_cpu=$cpu
+      status=0
+      "stage_$stage" >"build/logs/$stage.log" 2>&1 || status=$?
+      read_cpu
+      echo "$stage $status $start $SECONDS $((cpu - start_cpu))" >>build/logs/beside.txt
+      [ "$status" = 0 ] || exit 1
+    done
+  ) &
+  beside_pid=$!
+  set +m
+}
+join_beside() {
+  [ -n "$beside_pid" ] || return 0
+  local stage status from to used
+  wait "$beside_pid" || true
+  beside_pid=""
+  while read -r stage status from to used; do
+    echo "== $stage (beside the stages above, from $(clock "$from") to $(clock "$to"))"
+    cat "build/logs/$stage.log"
+    if [ "$status" != 0 ]; then
+      echo "stage $stage failed; its output is above and in build/logs/$stage.log" >&2
+      exit 1
+    fi
+    summary "$stage" $((to - from)) "$used"
+  done <build/logs/beside.txt
+  if [ "$(wc -l <build/logs/beside.txt)" != ${#beside[@]} ]; then
+    echo "the stages ${beside[*]} did not all end" >&2
+    exit 1
+  fi
+}
+
+mkdir -p build/logs
 for stage in "${chosen[@]}"; do
-  echo "== $stage (at $(clock $SECONDS))"
-  start=$SECONDS
-  "stage_$stage"
-  took+=("$(printf '%-10s %s' "$stage" "$(clock $((SECONDS - start)))")")
+  if [[ " ${beside[*]} " == *" $stage "* ]]; then continue; fi
+  # A stage beside the others that failed ends the run.
+  if [ -n "$beside_pid" ] && awk '$2 != 0 { bad = 1 } END { exit !bad }' build/logs/beside.txt; then
+    join_beside
+  fi
+  if [ "$stage" = fuzz ]; then join_beside; fi
+  run_stage "$stage"
+  if [ "$stage" = release ] && [ ${#beside[@]} -gt 0 ]; then start_beside; fi
 done
-echo "== all passed (at $(clock $SECONDS))"
+join_beside
+prepared
+read_cpu
+echo "== all passed (at $(clock $SECONDS), processor time $(clock "$cpu"))"
 printf '   %s\n' "${took[@]}"
