@@ -163,6 +163,15 @@ std::vector<Case> random_cases(std::mt19937 &rng) {
         cases.push_back({widths[k % 10], 1 + int(rng() % 60), 1 + int(rng() % 3), int(rng() % 3),
                          k % 7 == 3, grounds[k % 3], tilt});
     }
+    // Displays taller than the rows the plain path's quads keep at once, with neighbouring
+    // columns far apart (noise and the two extremes at tilt 0 rise up to 255 rows between
+    // neighbours), the tallest display the quads draw, and one row taller.
+    for (const Ground ground : grounds) {
+        cases.push_back({9, 150, 1, 1, false, ground, 0.0f});
+        cases.push_back({14, 300, 0, 0, true, ground, 30.0f});
+    }
+    cases.push_back({8, 1024, 0, 1, false, Ground::extremes, 0.0f});
+    cases.push_back({8, 1025, 0, 1, false, Ground::noise, 10.0f});
     // The tallest display the column groups draw, and one row taller.
     using kelvaron::views::strip_rows;
     cases.push_back({17, strip_rows, 1, 1, false, Ground::ridges, 45.0f});
