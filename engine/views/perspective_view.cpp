@@ -359,27 +359,43 @@ class Quad {
     // makes room for them first, or into the display for rows already written out.
     [[gnu::noinline]] void put_rows(int k, int from, int to, uint32_t c) {
         if (from < out_ - quad_ring) write_out(from + quad_ring);
-        for (int y = from; y < to; ++y) {
-            if (y < out_) {
-                slot(y)[k] = c;
-            } else {
-                uint8_t *p = display_ + y * pitch_ + 3 * k;
-                p[0] = static_cast<uint8_t>(c);
-                p[1] = static_cast<uint8_t>(c >> 8);
-                p[2] = static_cast<uint8_t>(c >> 16);
-            }
+        // The members in locals: the display's byte stores could change them, for all the
+        // compiler knows.
+        const int ring_end = std::min(to, out_);
+        uint32_t *const ring = ring_;
+        for (int y = from; y < ring_end; ++y) ring[(y & ring_mask) * quad_width + k] = c;
+        const std::ptrdiff_t pitch = pitch_;
+        uint8_t *p = display_ + std::max(from, ring_end) * pitch + 3 * k;
+        for (int y = std::max(from, ring_end); y < to; ++y, p += pitch) {
+            p[0] = static_cast<uint8_t>(c);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c >> 16);
         }
     }
 
     // Writes out rows from..out_ - 1, from the ring.
     [[gnu::noinline]] void write_out(int from) {
-        for (; out_ > from; --out_) write_row(out_ - 1, slot(out_ - 1));
+        const uint32_t *const ring = ring_;
+        const std::ptrdiff_t pitch = pitch_;
+        int y = out_;
+        uint8_t *to = display_ + y * pitch;
+        while (y > from) {
+            --y;
+            to -= pitch;
+            write_row(to, ring + (y & ring_mask) * quad_width);
+        }
+        out_ = y;
     }
 
     // Writes display row y of the quad from its four words, as three words.
     KELVARON_INLINE void write_row(int y, const uint32_t *w) const {
+        write_row(display_ + y * pitch_, w);
+    }
+
+    // Writes the quad's twelve bytes of the display row at to from its four words.
+    static KELVARON_INLINE void write_row(uint8_t *to, const uint32_t *w) {
         const Packed packed = {{w[0] | w[1] << 24, w[1] >> 8 | w[2] << 16, w[2] >> 16 | w[3] << 8}};
-        std::memcpy(__builtin_assume_aligned(display_ + y * pitch_, 4), &packed, sizeof packed);
+        std::memcpy(__builtin_assume_aligned(to, 4), &packed, sizeof packed);
     }
 
     // Twelve bytes of a display row, stored together.
