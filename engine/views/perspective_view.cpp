@@ -215,25 +215,32 @@ KELVARON_INLINE uint32_t blend_word(uint32_t colour, uint32_t old, uint32_t frac
 // Lit colours as display words, for displays of 3-byte pixels with green in the middle byte.
 class DisplayColours {
    public:
-    explicit DisplayColours(const ChannelOffsets &o) : offsets_(o), swap_(o.red == 2) {}
+    explicit DisplayColours(const ChannelOffsets &o) : offsets_(o) {}
 
-    // The Pixel's lit colour as a display word. For an intensity of at most unity, red and blue
-    // are lit as the two halves of one product and green in place by another.
+    // Whether red is in byte 2 and blue in byte 0, the other order of the two.
+    bool swapped() const { return offsets_.red == 2; }
+
+    // The Pixel's lit colour as a display word, for the display's order of red and blue
+    // (Swapped: swapped()). For an intensity of at most unity, red and blue are lit as the two
+    // halves of one product and green in place by another.
     // Proof: with i <= 256 every c * i is at most 255 * 256 = 65280 < 2^16, so the halves do not
     // meet, the upper one stays within 32 bits, and (c * i) >> 8 <= 255 needs no saturation;
     // (g << 8) * i < 2^24, and (x >> 8) & middle_byte keeps ((g * i) >> 8) << 8.
+    template <bool Swapped>
     KELVARON_INLINE uint32_t lit(const Pixel &p) const {
         const uint32_t i = p.i;
         if (__builtin_expect(i > 256, 0)) return display_word(lit_colour(p), offsets_);
         const uint32_t colour = load_colour(p);
         uint32_t outer = colour & outer_bytes;
-        if (swap_) outer = outer >> 16 | outer << 16;
-        return (((outer * i) >> 8) & outer_bytes) | ((((colour & middle_byte) * i) >> 8) & middle_byte);
+        if (Swapped) outer = outer >> 16 | outer << 16;
+        return (((outer * i) >> 8) & outer_bytes) |
+               ((((colour & middle_byte) * i) >> 8) & middle_byte);
     }
+
+    uint32_t lit(const Pixel &p) const { return swapped() ? lit<true>(p) : lit<false>(p); }
 
    private:
     ChannelOffsets offsets_;
-    bool swap_;  // red in byte 2, blue in byte 0
 };
 
 // Whether the quads draw into this display: 3-byte pixels with green in the middle byte, rows
@@ -287,14 +294,53 @@ class Quad {
         for (int k = 0; k < quad_width; ++k) put_rows(k, (top_[k] >> 8) + 1, lowest + 1, c[k]);
     }
 
-    // A Surface row at p in which some column's Pixel shows; t0..t3 are the Pixels' positions
-    // before the last shift. Out of the loop over the rows, whose registers it would take.
-    [[gnu::noinline]] void row(const Pixel *p, uint32_t t0, uint32_t t1, uint32_t t2,
-                               uint32_t t3) {
-        if (t0 >= limit_[0]) show(0, p[0], t0);
-        if (t1 >= limit_[1]) show(1, p[1], t1);
-        if (t2 >= limit_[2]) show(2, p[2], t2);
-        if (t3 >= limit_[3]) show(3, p[3], t3);
+    // Where a quad's walk over the Surface rows, near to far, has come: the Surface row at p,
+    // which lies acc display rows (16 fraction bits) above the nearest one before heights, and
+    // row, one more than that row's number.
+    struct Walk {
+        const Pixel *p;
+        uint32_t acc;
+        int row;
+    };
+
+    // From a Surface row in which some column's Pixel shows, on through the rows after it, until
+    // a row in which none shows, or the last row: the spans of rising ground come in runs of
+    // rows, walked here, out of the loop over the hidden rows, whose registers they would take.
+    // Swapped is the display's order of red and blue. Leaves walk at the last row it took.
+    template <bool Swapped>
+    [[gnu::noinline]] void climb(Walk &walk, std::ptrdiff_t pitch, uint32_t sin16) {
+        const Pixel *p = walk.p;
+        uint32_t acc = walk.acc;
+        int row = walk.row;
+        for (;;) {
+            bool shown = false;
+            // Each column's Pixel, the loop unrolled so that every column's state has its place.
+            const auto column = [&](int k) KELVARON_INLINE_LAMBDA {
+                const uint32_t t = ((uint32_t{p[k].z} * cos16_) >> 8) + acc;
+                if (t >= limit_[k]) {
+                    show<Swapped>(k, p[k], t);
+                    shown = true;
+                }
+            };
+            column(0);
+            column(1);
+            column(2);
+            column(3);
+            if (!shown || row == 1) break;
+            --row;
+            acc += sin16;
+            p -= pitch;
+        }
+        walk = {p, acc, row};
+    }
+
+    // The same, for the display's order.
+    void climb(Walk &walk, std::ptrdiff_t pitch, uint32_t sin16) {
+        if (colours_.swapped()) {
+            climb<true>(walk, pitch, sin16);
+        } else {
+            climb<false>(walk, pitch, sin16);
+        }
     }
 
     // The sky above every column, and every row left written out: the quad is done.
@@ -317,10 +363,11 @@ class Quad {
     uint32_t *slot(int y) const { return ring_ + (y & ring_mask) * quad_width; }
 
     // The Pixel of column k shows: its span, up to where it shows.
+    template <bool Swapped>
     KELVARON_INLINE void show(int k, const Pixel &p, uint32_t t) {
         const int32_t top = rules::clamped(base_ - static_cast<int32_t>(t >> 8));
         limit_[k] = shown_from(base_, top);
-        span(k, colours_.lit(p), top);
+        span(k, colours_.template lit<Swapped>(p), top);
     }
 
     // A span of colour c (a display word) in column k from top (0 or more, above the column's
@@ -448,7 +495,9 @@ int draw_quads(Surface *source, const Canvas<Bpp> canvas, const Projection proje
                 const uint32_t t2 = ((uint32_t{p[2].z} * cos16) >> 8) + acc;
                 const uint32_t t3 = ((uint32_t{p[3].z} * cos16) >> 8) + acc;
                 if (__builtin_expect(t0 >= limit0 || t1 >= limit1 || t2 >= limit2 || t3 >= limit3, 0)) {
-                    quad.row(p, t0, t1, t2, t3);
+                    Quad::Walk walk = {p, acc, row};
+                    quad.climb(walk, pitch, sin16);
+                    p = walk.p, acc = walk.acc, row = walk.row;
                     limit0 = quad.limit(0), limit1 = quad.limit(1), limit2 = quad.limit(2),
                     limit3 = quad.limit(3);
                 }
