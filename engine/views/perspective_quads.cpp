@@ -15,9 +15,9 @@
 // offsets, byte 3 zero), and writes it out as three words when the ring needs its place.
 //
 // The cache chooses the line to evict at random, so every line the ring takes is a line that the
-// Surface rows streaming in may evict, whatever its use: a ring a few dozen rows tall costs a few
-// hundred misses a frame where a scratch as tall as the display cost thousands. The columns of a
-// quad seldom lie as far apart as the ring is tall. Where one does rise that far above another,
+// Surface rows streaming in may evict, whatever its use: a ring a few dozen rows tall misses a
+// fraction as often as a scratch as tall as the display. The columns of a quad seldom lie as far
+// apart as the ring is tall. Where one does rise that far above another,
 // the quad writes out the lowest rows before the lower column has finished them, and that
 // column then writes its rows from there down straight into the display, byte by byte, as the
 // column path does.
@@ -42,12 +42,19 @@ namespace {
 // Display rows a quad keeps before it writes them out: a power of two.
 constexpr int ring_rows = 64;
 
+// One quad: its four columns' tops, limits and pending colours, and its ring.
 class Quad {
    public:
     Quad(uint32_t *ring, uint8_t *display, std::ptrdiff_t pitch, const LitWords &colours,
          const Projection &projection, int h)
-        : ring_(ring), display_(display), pitch_(pitch), colours_(colours),
-          base_(projection.base), cos16_(projection.cos16), h_(h), out_(h) {}
+        : ring_(ring),
+          display_(display),
+          pitch_(pitch),
+          colours_(colours),
+          base_(projection.base),
+          cos16_(projection.cos16),
+          h_(h),
+          out_(h) {}
 
     uint32_t limit(int k) const { return limit_[k]; }
 

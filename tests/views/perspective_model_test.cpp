@@ -263,10 +263,10 @@ class PerspectiveModel : public testing::TestWithParam<Format> {};
 TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
     std::mt19937 rng(20240611);
     for (const Case &c : random_cases(rng)) {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " + " << c.extra_w << " x "
-                                        << c.extra_h << (c.view ? " view" : "") << ", ground "
-                                        << int(c.ground) << ", tilt " << c.tilt << ", rows "
-                                        << int(c.rows));
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << " + " << c.extra_w << " x " << c.extra_h
+                     << (c.view ? " view" : "") << ", ground " << int(c.ground) << ", tilt "
+                     << c.tilt << ", rows " << int(c.rows));
         const int pitch = case_pitch(c), surface_h = c.h + c.extra_h;
         std::vector<Pixel> pixels(std::size_t(surface_h) * pitch);
         fill_ground(pixels, c.w + c.extra_w, surface_h, pitch, c.ground, rng);

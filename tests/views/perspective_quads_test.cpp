@@ -4,13 +4,14 @@
 // around every limit it can have on small displays and at the edges of the tallest. Emulated
 // builds take every 7th weight and intensity. The quads' pictures are held to the model in
 // perspective_model_test.cpp.
+#include "views/perspective_quads.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 
 #include "views/display.h"
-#include "views/perspective_quads.h"
 #include "views/view_rules.h"
 
 namespace {
@@ -71,7 +72,8 @@ TEST(QuadRules, LitWordsLightEveryChannelAsTheRule) {
         }
         for (const uint32_t i : {65535u, 40000u, 257u}) {
             const Pixel p = {255, 128, 1, 0, uint16_t(i), 0};
-            EXPECT_EQ(words.lit(p), display_word(rules::lit(Channels<uint32_t>{255, 128, 1}, i), o));
+            EXPECT_EQ(words.lit(p),
+                      display_word(rules::lit(Channels<uint32_t>{255, 128, 1}, i), o));
         }
     }
 }
