@@ -34,7 +34,11 @@ struct ModelDisplay {
           offsets{display.get()->red_shift / 8, display.get()->green_shift / 8,
                   display.get()->blue_shift / 8} {}
 
-    uint8_t *at(int x, int y) { return bytes.data() + y * pitch + x * bpp; }
+    // Row 0 comes last in memory where the rows go up.
+    uint8_t *at(int x, int y) {
+        const std::ptrdiff_t row0 = pitch < 0 ? std::ptrdiff_t(bytes.size()) + pitch : 0;
+        return bytes.data() + row0 + std::ptrdiff_t{y} * pitch + x * bpp;
+    }
 };
 
 // One column span: fill from top >> 8 to the row above bottom >> 8, then blend the bottom row
@@ -142,6 +146,11 @@ void fill_ground(std::vector<Pixel> &pixels, int w, int h, int pitch, Ground gro
     }
 }
 
+// How a display's rows lie in memory: one after another, padded to 4 bytes; one byte further
+// apart, so that the rows after the first leave word boundaries; from the last row up; or with 8
+// bytes between them.
+enum class Rows { padded, unaligned, upward, spaced };
+
 struct Case {
     int w, h;     // display
     int extra_w;  // Surface columns beyond the display's
@@ -149,7 +158,15 @@ struct Case {
     bool view;    // draw through a view Surface whose pitch exceeds its width
     Ground ground;
     float tilt;
+    Rows rows = Rows::padded;
 };
+
+// The display of a case, in the given format.
+TestDisplay case_display(const Format &format, const Case &c) {
+    const int padded = (c.w * format.bytes_per_pixel + 3) / 4 * 4;
+    const int pitches[] = {0, padded + 1, -padded, padded + 8};
+    return make_display(format, c.w, c.h, pitches[int(c.rows)]);
+}
 
 std::vector<Case> random_cases(std::mt19937 &rng) {
     const float tilts[] = {0.0f, 15.0f, 45.0f, 89.0f, 90.0f};
@@ -162,6 +179,19 @@ std::vector<Case> random_cases(std::mt19937 &rng) {
             k % 2 ? tilts[k / 2 % 5] : std::uniform_real_distribution<float>(0, 90)(rng);
         cases.push_back({widths[k % 10], 1 + int(rng() % 60), 1 + int(rng() % 3), int(rng() % 3),
                          k % 7 == 3, grounds[k % 3], tilt});
+    }
+    // Displays taller than the rows the plain path's quads keep at once, with neighbouring
+    // columns far apart (noise and the two extremes at tilt 0 rise up to 255 rows between
+    // neighbours), and a tall one.
+    for (const Ground ground : grounds) {
+        cases.push_back({9, 150, 1, 1, false, ground, 0.0f});
+        cases.push_back({14, 300, 0, 0, true, ground, 30.0f});
+    }
+    cases.push_back({8, 1024, 0, 1, false, Ground::extremes, 0.0f});
+    // Rows laid out otherwise.
+    for (const Rows rows : {Rows::unaligned, Rows::upward, Rows::spaced}) {
+        cases.push_back({17, 90, 1, 1, false, Ground::ridges, 20.0f, rows});
+        cases.push_back({16, 70, 0, 0, false, Ground::noise, 0.0f, rows});
     }
     // The tallest display the column groups draw, and one row taller.
     using kelvaron::views::strip_rows;
@@ -233,13 +263,14 @@ class PerspectiveModel : public testing::TestWithParam<Format> {};
 TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
     std::mt19937 rng(20240611);
     for (const Case &c : random_cases(rng)) {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " + " << c.extra_w << " x "
-                                        << c.extra_h << (c.view ? " view" : "") << ", ground "
-                                        << int(c.ground) << ", tilt " << c.tilt);
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << " + " << c.extra_w << " x " << c.extra_h
+                     << (c.view ? " view" : "") << ", ground " << int(c.ground) << ", tilt "
+                     << c.tilt << ", rows " << int(c.rows));
         const int pitch = case_pitch(c), surface_h = c.h + c.extra_h;
         std::vector<Pixel> pixels(std::size_t(surface_h) * pitch);
         fill_ground(pixels, c.w + c.extra_w, surface_h, pitch, c.ground, rng);
-        const TestDisplay blank = make_display(GetParam(), c.w, c.h);
+        const TestDisplay blank = case_display(GetParam(), c);
         ModelDisplay model(blank);
         std::vector<Pixel> model_pixels = pixels;
         model_perspective(model_pixels, pitch, surface_h, model, c.tilt);
@@ -248,7 +279,7 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             SCOPED_TRACE(drawn_by);
             const CaseSurface source(c, pixels);
             ASSERT_NE(source.get(), nullptr);
-            const TestDisplay d = make_display(GetParam(), c.w, c.h);
+            const TestDisplay d = case_display(GetParam(), c);
             draw(source.get(), d.get());
             EXPECT_EQ(display_bytes(d), model.bytes);
             EXPECT_TRUE(source.holds(model_pixels));
@@ -276,7 +307,7 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             SCOPED_TRACE(name);
             const CaseSurface source(c, pixels);
             ASSERT_NE(source.get(), nullptr);
-            const TestDisplay d = make_display(GetParam(), c.w, c.h);
+            const TestDisplay d = case_display(GetParam(), c);
             EXPECT_FALSE(draw_with_build(build, c, source.get(), d.get()));
             EXPECT_EQ(display_bytes(d), display_bytes(blank));
         };
