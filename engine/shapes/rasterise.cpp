@@ -21,6 +21,7 @@
 #include "pixels/roots.h"
 #include "pixels/soft_float.h"
 #include "shapes/shapes.h"
+#include "shapes/whole_profiles.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ using kelvaron::load_words;
 using kelvaron::PixelWords;
 using kelvaron::store_words;
 using kelvaron::trunc_to_int;
+namespace whole = kelvaron::whole_profiles;
 
 // The whole pixels [begin, end) along one axis. size() is 0 when end <= begin, and never
 // overflows: a non-empty extent lies inside [0, limit] after clipping.
@@ -173,124 +175,268 @@ bool on_grid(float cx, float cy, float r, GridCircle &circle) {
     return (spread + std::abs(int64_t{circle.cx})) * spread < (int64_t{1} << 24);
 }
 
-// The columns [x0, x1) of the run of the row dy from the centre, as the float walker finds them:
-// half = RN(sqrt(M)) for M = r² - dy², then trunc(cx - half) and trunc(cx + half), clipped.
+// How far the run of the row dy from the centre reaches either side of the centre column, as the
+// float walker finds it: half = RN(sqrt(M)) for M = r² - dy², then the columns
+// [trunc(cx - half), trunc(cx + half)), that is [cx - left, cx + right) before clipping.
 //   With q = isqrt(M): if M is a square, half = q and both sums are exact. Otherwise sqrt(M) lies
 //   in (q + d, q + 1 - d) with d = 1 / (2q + 2), and every rounding on the way (of the root, then
 //   of cx ± half) moves it by less than 2^-24 × (r + 1) + 2^-24 × (|cx| + r + 1), which on_grid
 //   keeps below d: so floor(cx + half) = cx + q and floor(cx - half) = cx - q - 1. A sum below 0
 //   truncates towards 0 instead, which the clip to [0, w) makes the same.
-Extent chord(const GridCircle &c, int dy, int w) {
+struct RunEnds {
+    int left, right;
+};
+
+RunEnds run_ends(const GridCircle &c, int dy) {
     const auto m = static_cast<uint32_t>(c.r * c.r - dy * dy);
     const auto q = static_cast<int>(kelvaron::isqrt(m));
     const int up = static_cast<uint32_t>(q * q) == m ? q : q + 1;  // ceil(sqrt(M))
-    return {std::max(c.cx - up, 0), std::min(c.cx + q, w)};
+    return {up, q};
 }
 
-// Heights by squared distance, each taken from the profile the first time it is asked for. A
-// pixel's squared distance is below (r + 1)²: its column lies within ceil(sqrt(M)) of the centre.
-class HeightsByDistance {
+// The columns [x0, x1) of the run of the row dy from the centre, clipped to the surface.
+Extent chord(const GridCircle &c, int dy, int w) {
+    const RunEnds ends = run_ends(c, dy);
+    return {std::max(c.cx - ends.left, 0), std::min(c.cx + ends.right, w)};
+}
+
+// The heights of one quarter of a round shape on the grid, below and right of its centre: row a
+// (a rows from the centre row) holds the pixels 0 .. reach(a) columns from the centre column,
+// as far as any run of that row reaches (its left end: see chord()). The other quarters are its
+// mirror images. A height is worked out once for each pixel of one eighth (b <= a); the rest of
+// the quarter copies it across the diagonal, the rows built from the rim inwards so that the
+// copies' rows are there first. 12.8 KiB at the largest radius, as much as the data cache of a
+// small processor can spare beside the surface's rows.
+class Quarter {
    public:
-    static constexpr int kEntries = 6400;  // 12.5 KiB: radii up to 79, within a small data cache
+    static constexpr int kLargestRadius = kelvaron::whole_profiles::kLargestRadius;
 
-    static bool fits(int r) { return (r + 1) * (r + 1) <= kEntries; }
+    static bool fits(int r) { return r <= kLargestRadius; }
 
-    explicit HeightsByDistance(int r) { std::fill_n(known_, ((r + 1) * (r + 1) + 31) / 32, 0u); }
-
-    template <typename Profile>
-    KELVARON_INLINE uint16_t operator()(uint32_t dist2, const Profile &height) {
-        uint32_t &word = known_[dist2 / 32];
-        const uint32_t bit = 1u << (dist2 % 32);
-        if (!(word & bit)) {
-            word |= bit;
-            heights_[dist2] = height(single::of(dist2));
+    // height_at(a, b), for b <= a, gives the z of the pixels a rows and b columns from the centre.
+    template <typename HeightAt>
+    KELVARON_INLINE Quarter(const GridCircle &c, HeightAt height_at) : stride_(c.r + 1) {
+        for (int a = c.r; a >= 0; --a) {
+            const RunEnds ends = run_ends(c, a);
+            reach_[a] = static_cast<uint8_t>(ends.left);
+            right_[a] = static_cast<uint8_t>(ends.right);
+            uint16_t *row = z_ + a * stride_;
+            const int farthest = reach_[a], eighth = std::min(a, farthest);
+            for (int b = 0; b <= eighth; ++b) row[b] = height_at(a, b);
+            // Beyond the diagonal: the mirror image in row b, or, at the rim where row b does not
+            // reach column a, worked out.
+            for (int b = eighth + 1; b <= farthest; ++b) {
+                row[b] = a <= reach_[b] ? z_[b * stride_ + a] : height_at(b, a);
+            }
         }
-        return heights_[dist2];
     }
 
+    const uint16_t *row(int a) const { return z_ + a * stride_; }
+
+    // The columns of the run a rows from the centre, before clipping: [cx - reach, cx + right).
+    int reach(int a) const { return reach_[a]; }
+    int right(int a) const { return right_[a]; }
+
    private:
-    uint16_t heights_[kEntries];
-    uint32_t known_[kEntries / 32];
+    int stride_;
+    uint8_t reach_[kLargestRadius + 1], right_[kLargestRadius + 1];
+    uint16_t z_[(kLargestRadius + 1) * (kLargestRadius + 1)];
 };
 
-// The round shape's rows on the grid; each pixel's height from its exact squared distance,
-// through the table when the shape is small enough for it. r, g and b come from the colour, a and
-// i stay as they are. No run is longer than 2r + 1 pixels, and stages only read their source, so
-// the colour (and a flat profile's height) is set once for all rows.
-template <typename Profile>
+// Hands one row of a round shape over: n pixels from column x0 of row y, the first `left` of
+// them at heights left_z[0], left_z[-1], ... (leftwards of the centre, walking back towards it),
+// the rest at right_z[0], right_z[1], ... With the chain pipeline_create builds, at full alpha,
+// each pixel goes straight into the surface; otherwise the run's heights go to span_a, whose
+// colours the caller has set, and the run through the pipeline.
+KELVARON_INLINE void hand_over(Pipeline *pipeline, Surface *surface, bool direct,
+                               const kelvaron::FullAlphaChain &chain, int x0, int y, int n,
+                               int left, const uint16_t *left_z, const uint16_t *right_z) {
+    if (direct) {
+        Pixel *destination = surface_pixel(surface, x0, y);
+        for (int j = 0; j < left; ++j) chain.put(destination[j], *left_z--);
+        for (int j = left; j < n; ++j) chain.put(destination[j], *right_z++);
+        return;
+    }
+    Pixel *run = surface->context->span_a;
+    for (int j = 0; j < left; ++j) run[j].z = *left_z--;
+    for (int j = left; j < n; ++j) run[j].z = *right_z++;
+    run_row(pipeline, surface, x0, y, n);
+}
+
+// The round shape's rows on the grid, each pixel's z from height_at(a, b), the pixel a rows and
+// b columns from the centre (b <= a). r, g and b come from the colour, a and i stay as they are.
+// No run is longer than 2r + 1 pixels, and stages only read their source, so the colour is set
+// once for all rows.
+template <typename HeightAt>
 void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, const Pixel &colour,
-                  Profile profile) {
-    constexpr bool flat = std::is_same_v<Profile, Flat>;
-#if !KELVARON_FPU
-    const kelvaron::WholeDivisor by_radius(static_cast<uint32_t>(c.r));
-    const auto height = [&](float dist2) KELVARON_INLINE_LAMBDA {
-        return profile(dist2, [&](float v) KELVARON_INLINE_LAMBDA { return by_radius.divide(v); });
-    };
-#else
-    const auto height = [&](float dist2) KELVARON_INLINE_LAMBDA {
-        return profile(dist2, FloatDivision{static_cast<float>(c.r)});
-    };
-#endif
+                  HeightAt height_at) {
+    Pixel *run = surface->context->span_a;
+    const int longest = std::min(2 * c.r + 1, surface->w);
+    for (int j = 0; j < longest; ++j) copy_colour(run[j], colour);
+    const bool direct = kelvaron::is_full_alpha_default_chain(pipeline);
+    const kelvaron::FullAlphaChain chain(pipeline, kelvaron::load_colour(colour));
+    const int first = std::max(c.cy - c.r, 0), end = std::min(c.cy + c.r, surface->h);
+    if (Quarter::fits(c.r)) {
+        const Quarter quarter(c, height_at);
+        for (int y = first; y < end; ++y) {
+            const int a = std::abs(y - c.cy);
+            const int x0 = std::max(c.cx - quarter.reach(a), 0);
+            const int n = std::min(c.cx + quarter.right(a), surface->w) - x0;
+            if (n <= 0) continue;  // an empty row never reaches the pipeline
+            // Pixel j lies dx = x0 - cx + j from the centre column.
+            const int dx = x0 - c.cx, left = std::min(std::max(-dx, 0), n);
+            const uint16_t *row = quarter.row(a);
+            hand_over(pipeline, surface, direct, chain, x0, y, n, left, row + std::max(-dx, 0),
+                      row + std::max(dx, 0));
+        }
+        return;
+    }
+    // Larger shapes: each row's heights from the centre rightwards, into span_a, and those left
+    // of the centre from their mirror images across the centre column where the run has them.
+    for (int y = first; y < end; ++y) {
+        const int dy = y - c.cy, a = std::abs(dy);
+        const Extent columns = chord(c, dy, surface->w);
+        const int n = columns.size();
+        if (n == 0) continue;
+        const int dx = columns.begin - c.cx, left = std::min(std::max(-dx, 0), n);
+        for (int j = left; j < n; ++j) {
+            const int b = std::abs(dx + j);
+            run[j].z = a >= b ? height_at(a, b) : height_at(b, a);
+        }
+        for (int j = left - 1; j >= 0; --j) {
+            const int b = -(dx + j), mirror = j + 2 * b;
+            run[j].z = mirror < n ? run[mirror].z : a >= b ? height_at(a, b) : height_at(b, a);
+        }
+        if (!direct) {
+            run_row(pipeline, surface, columns.begin, y, n);
+            continue;
+        }
+        Pixel *destination = surface_pixel(surface, columns.begin, y);
+        for (int j = 0; j < n; ++j) chain.put(destination[j], run[j].z);
+    }
+}
+
+// A flat disc on the grid: every pixel at the colour's height.
+void draw_flat_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c,
+                       const Pixel &colour) {
     Pixel *run = surface->context->span_a;
     const int longest = std::min(2 * c.r + 1, surface->w);
     for (int j = 0; j < longest; ++j) {
         copy_colour(run[j], colour);
-        if constexpr (flat) run[j].z = height(0.0f);
+        run[j].z = colour.z;
     }
-    const bool by_table = HeightsByDistance::fits(c.r);
-    HeightsByDistance table(by_table ? c.r : 0);
-    const auto z_at = [&](uint32_t dist2) KELVARON_INLINE_LAMBDA {
-        return by_table ? table(dist2, height) : height(single::of(dist2));
-    };
-    // With the chain pipeline_create builds, at full alpha, each pixel goes straight into the
-    // surface (the run's heights still serve the mirror images below); otherwise the row's run
-    // goes through the pipeline.
     const bool direct = kelvaron::is_full_alpha_default_chain(pipeline);
     const kelvaron::FullAlphaChain chain(pipeline, kelvaron::load_colour(colour));
     const int first = std::max(c.cy - c.r, 0), end = std::min(c.cy + c.r, surface->h);
     for (int y = first; y < end; ++y) {
-        const int dy = y - c.cy;
-        const Extent columns = chord(c, dy, surface->w);
+        const Extent columns = chord(c, y - c.cy, surface->w);
         const int n = columns.size();
         if (n == 0) continue;  // an empty row never reaches the pipeline
-        Pixel *destination = surface_pixel(surface, columns.begin, y);
-        if constexpr (!flat) {
-            const auto put = [&](int j, uint16_t z) KELVARON_INLINE_LAMBDA {
-                run[j].z = z;
-                if (direct) chain.put(destination[j], z);
-            };
-            // Pixel j lies dx = left + j from the centre column; from the centre rightwards the
-            // heights come from the table.
-            const int left = columns.begin - c.cx;
-            const int centre = std::min(std::max(-left, 0), n);
-            int dx = left + centre;
-            auto dist2 = static_cast<uint32_t>(dx * dx + dy * dy);
-            for (int j = centre; j < n; ++j, ++dx) {
-                put(j, z_at(dist2));
-                dist2 += static_cast<uint32_t>(2 * dx + 1);
-            }
-            // Left of the centre a pixel shares its distance with its mirror image across the
-            // centre column, at j - 2 dx, when that lies in the run.
-            dx = left + centre - 1;
-            for (int j = centre - 1; j >= 0; --j, --dx) {
-                const int mirror = j - 2 * dx;
-                put(j, mirror < n ? run[mirror].z : z_at(static_cast<uint32_t>(dx * dx + dy * dy)));
-            }
-        } else if (direct) {
-            for (int j = 0; j < n; ++j) chain.put(destination[j], run[j].z);
+        if (!direct) {
+            run_row(pipeline, surface, columns.begin, y, n);
+            continue;
         }
-        if (!direct) run_row(pipeline, surface, columns.begin, y, n);
+        Pixel *destination = surface_pixel(surface, columns.begin, y);
+        for (int j = 0; j < n; ++j) chain.put(destination[j], colour.z);
     }
 }
 
+// Every height from the float steps. The integer forms of whole_profiles.h are for processors
+// without a floating-point unit, where those steps are library calls; with one, the steps take
+// fewer instructions than the forms.
+struct NoForm {
+    KELVARON_INLINE int operator()(uint32_t, uint32_t) const { return whole::kUndecided; }
+};
+
+// The shapes' integer forms where they serve the shape, as the grid asks for heights: the pixel
+// a rows and b columns from the centre gets the form's answer, or kUndecided.
+class ConeForm {
+   public:
+    ConeForm(int r, float height, uint32_t base)
+        : serves_(whole::Cone::covers(r, height)),
+          cone_(serves_ ? r : 2, serves_ ? static_cast<uint32_t>(height) : 1, base) {
+        serves_ = serves_ && cone_.useful();
+    }
+
+    KELVARON_INLINE int operator()(uint32_t a, uint32_t b) const {
+        return serves_ ? cone_.height(whole::octant_root(a, b)) : whole::kUndecided;
+    }
+
+   private:
+    bool serves_;
+    whole::Cone cone_;
+};
+
+class DomeForm {
+   public:
+    DomeForm(int r, float k, uint32_t base)
+        : serves_(whole::Dome::covers(r, k)), dome_(serves_ ? r : 1, base) {}
+
+    KELVARON_INLINE int operator()(uint32_t a, uint32_t b) const {
+        return serves_ ? dome_.height(a * a + b * b) : whole::kUndecided;
+    }
+
+   private:
+    bool serves_;
+    whole::Dome dome_;
+};
+
+class ParaboloidForm {
+   public:
+    ParaboloidForm(int r, float height, uint32_t base)
+        : serves_(whole::Paraboloid::covers(r, height)),
+          paraboloid_(serves_ ? r : 2, serves_ ? static_cast<uint32_t>(height) : 1),
+          base_(static_cast<int>(base)) {
+        serves_ = serves_ && paraboloid_.useful();
+    }
+
+    KELVARON_INLINE int operator()(uint32_t a, uint32_t b) const {
+        if (!serves_) return whole::kUndecided;
+        const int rise = paraboloid_.height(a * a + b * b);
+        return rise == whole::kUndecided ? rise : base_ + rise;
+    }
+
+   private:
+    bool serves_;
+    whole::Paraboloid paraboloid_;
+    int base_;
+};
+
 // The row walker of every round shape: each row's run spans the circle's chord on that row, and
-// height(dist2) gives a pixel's z from its squared distance to the centre. Only the profile
-// differs between the shapes.
-template <typename Profile>
+// profile(dist2, by_radius) gives a pixel's z from its squared distance to the centre, dividing
+// by the radius with by_radius. On the grid, make_form(r) gives the shape's integer form, whose
+// answers take the place of the profile's.
+template <typename Profile, typename MakeForm>
 KELVARON_INLINE void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
-                                const Pixel &colour, Profile profile) {
+                                const Pixel &colour, Profile profile, MakeForm make_form) {
     GridCircle circle;
-    if (on_grid(cx, cy, r, circle)) return draw_on_grid(pipeline, surface, circle, colour, profile);
+    if (on_grid(cx, cy, r, circle)) {
+        if constexpr (std::is_same_v<Profile, Flat>) {
+            return draw_flat_on_grid(pipeline, surface, circle, colour);
+        } else {
+            // On the grid, and without a floating-point unit, the division by the whole-number
+            // radius is an exact integer one.
+#if !KELVARON_FPU
+            const kelvaron::WholeDivisor by_radius(static_cast<uint32_t>(circle.r));
+            const auto steps = [&](float dist2) KELVARON_INLINE_LAMBDA {
+                return profile(dist2,
+                               [&](float v) KELVARON_INLINE_LAMBDA { return by_radius.divide(v); });
+            };
+#else
+            const auto steps = [&](float dist2) KELVARON_INLINE_LAMBDA {
+                return profile(dist2, FloatDivision{r});
+            };
+#endif
+            const auto form = make_form(circle.r);
+            return draw_on_grid(pipeline, surface, circle, colour,
+                                [&](uint32_t a, uint32_t b) KELVARON_INLINE_LAMBDA -> uint16_t {
+                                    const int z = form(a, b);
+                                    if (z != whole::kUndecided)
+                                        return static_cast<uint16_t>(std::clamp(z, 0, 65535));
+                                    return steps(single::of(a * a + b * b));
+                                });
+        }
+    }
     const auto height = [&](float dist2)
                             KELVARON_INLINE_LAMBDA { return profile(dist2, FloatDivision{r}); };
     Pixel *run = surface->context->span_a;
@@ -352,7 +498,8 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
 KELVARON_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                float radius, const Pixel *colour) {
     if (!can_draw(pipeline, surface, colour)) return;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, Flat{colour->z});
+    draw_round(pipeline, surface, cx, cy, radius, *colour, Flat{colour->z},
+               [](int) KELVARON_INLINE_LAMBDA { return NoForm{}; });
 }
 
 // Falls linearly from base + height (in z steps) at the centre to base at the rim.
@@ -360,11 +507,19 @@ KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, f
                                float radius, float height, const Pixel *colour) {
     if (!can_draw(pipeline, surface, colour)) return;
     const float peak = static_cast<float>(colour->z) + height;
-    draw_round(pipeline, surface, cx, cy, radius, *colour,
-               [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
-                   const float d = root(dist2);
-                   return height_from(peak - by_radius(height * d));
-               });
+    draw_round(
+        pipeline, surface, cx, cy, radius, *colour,
+        [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
+            const float d = root(dist2);
+            return height_from(peak - by_radius(height * d));
+        },
+        [=](int r) KELVARON_INLINE_LAMBDA {
+            if constexpr (KELVARON_FPU) {
+                return NoForm{};
+            } else {
+                return ConeForm(r, height, colour->z);
+            }
+        });
 }
 
 // Rises as 1 - d²/r² to 256 × height above base at the centre.
@@ -372,14 +527,22 @@ KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float
                                      float radius, float height, const Pixel *colour) {
     if (!can_draw(pipeline, surface, colour)) return;
     const uint32_t base = colour->z;
-    draw_round(pipeline, surface, cx, cy, radius, *colour,
-               [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
-                   const float d = root(dist2);
-                   const float q = radius - by_radius(d * d);
-                   const float rise = by_radius(q * height);
-                   if constexpr (!KELVARON_FPU) return kelvaron::scaled_z(rise, base);
-                   return height_from(static_cast<double>(rise) * 256.0 + base);
-               });
+    draw_round(
+        pipeline, surface, cx, cy, radius, *colour,
+        [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
+            const float d = root(dist2);
+            const float q = radius - by_radius(d * d);
+            const float rise = by_radius(q * height);
+            if constexpr (!KELVARON_FPU) return kelvaron::scaled_z(rise, base);
+            return height_from(static_cast<double>(rise) * 256.0 + base);
+        },
+        [=](int r) KELVARON_INLINE_LAMBDA {
+            if constexpr (KELVARON_FPU) {
+                return NoForm{};
+            } else {
+                return ParaboloidForm(r, height, base);
+            }
+        });
 }
 
 // A half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends reach
@@ -390,15 +553,23 @@ KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, f
     const float base = colour->z;
     const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);
     const float r2 = radius * radius;
-    draw_round(pipeline, surface, cx, cy, radius, *colour,
-               [=](float dist2, const auto &) KELVARON_INLINE_LAMBDA -> uint16_t {
-                   const float d = root(dist2);
-                   const float under_root = r2 - d * d;
-                   // The root is taken, and thrown away, where its argument is negative too, as a
-                   // vector does; of 0 there, since a negative argument would make a scalar root
-                   // report an error.
-                   const bool beyond_rim = single::negative(under_root);
-                   const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
-                   return beyond_rim ? uint16_t{0} : z;
-               });
+    draw_round(
+        pipeline, surface, cx, cy, radius, *colour,
+        [=](float dist2, const auto &) KELVARON_INLINE_LAMBDA -> uint16_t {
+            const float d = root(dist2);
+            const float under_root = r2 - d * d;
+            // The root is taken, and thrown away, where its argument is negative too, as a
+            // vector does; of 0 there, since a negative argument would make a scalar root
+            // report an error.
+            const bool beyond_rim = single::negative(under_root);
+            const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
+            return beyond_rim ? uint16_t{0} : z;
+        },
+        [=](int r) KELVARON_INLINE_LAMBDA {
+            if constexpr (KELVARON_FPU) {
+                return NoForm{};
+            } else {
+                return DomeForm(r, k, colour->z);
+            }
+        });
 }
