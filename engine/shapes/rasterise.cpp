@@ -253,7 +253,9 @@ KELVARON_INLINE void hand_over(Pipeline *pipeline, Surface *surface, bool direct
                                int left, const uint16_t *left_z, const uint16_t *right_z) {
     if (direct) {
         Pixel *destination = surface_pixel(surface, x0, y);
+#pragma GCC unroll 2
         for (int j = 0; j < left; ++j) chain.put(destination[j], *left_z--);
+#pragma GCC unroll 2
         for (int j = left; j < n; ++j) chain.put(destination[j], *right_z++);
         return;
     }
@@ -337,6 +339,7 @@ void draw_flat_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c
             continue;
         }
         Pixel *destination = surface_pixel(surface, columns.begin, y);
+#pragma GCC unroll 2
         for (int j = 0; j < n; ++j) chain.put(destination[j], colour.z);
     }
 }
@@ -476,6 +479,7 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
         const uint16_t z = colour->z;
         for (int row = rows.begin; row < rows.end; ++row) {
             Pixel *destination = surface_pixel(surface, columns.begin, row);
+#pragma GCC unroll 2
             for (int j = 0; j < n; ++j) chain.put(destination[j], z);
         }
         return;

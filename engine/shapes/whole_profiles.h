@@ -25,7 +25,6 @@
 
 #include "pixels/divider.h"
 #include "pixels/platform.h"
-#include "pixels/roots.h"
 
 namespace kelvaron::whole_profiles {
 
@@ -86,45 +85,42 @@ inline constexpr std::array<uint32_t, kOctantCells> kOctantRoots = [] {
     return table;
 }();
 
-// The root for the pixel a rows and b columns from the centre, either way round.
+// The root for the pixel a rows and b columns from the centre, b <= a.
 KELVARON_INLINE uint32_t octant_root(uint32_t a, uint32_t b) {
-    if (a < b) std::swap(a, b);
     return kOctantRoots[a * (a + 1) / 2 + b];
 }
 
-namespace detail {
+// floor(256 sqrt(m)) for m = 16 i, and its rise to m = 16 (i + 1), for m below 6400, packed as
+// root << 8 | rise (the rise is at most 241 from m = 64 on, where the table is used).
+inline constexpr int kRootSteps = 6400 / 16;
 
-// ceil(2^16 / a) for a = 1 .. 90, the divisions floor_256_root would make.
-inline constexpr std::array<uint32_t, 91> kReciprocals = [] {
-    std::array<uint32_t, 91> table{};
-    for (uint32_t a = 1; a < 91; ++a) table[a] = (65536 + a - 1) / a;
+inline constexpr std::array<uint32_t, kRootSteps> kRootSteps256 = [] {
+    std::array<uint32_t, kRootSteps> table{};
+    const auto root = [](uint32_t m) { return detail::isqrt64(uint64_t{m} << 16); };
+    for (uint32_t i = 4; i < kRootSteps; ++i) {
+        table[i] = root(16 * i) << 8 | (root(16 * i + 16) - root(16 * i));
+    }
     return table;
 }();
 
-// floor(256 sqrt(m)) for m below 64, where the estimate below is far off.
-inline constexpr std::array<uint16_t, 64> kSmallRoots = [] {
+// floor(256 sqrt(m)) below m = 64, where the steps' estimate is far off.
+inline constexpr std::array<uint16_t, 64> kSmallRoots256 = [] {
     std::array<uint16_t, 64> table{};
-    for (uint32_t m = 0; m < 64; ++m) table[m] = static_cast<uint16_t>(isqrt64(uint64_t{m} << 16));
+    for (uint32_t m = 0; m < 64; ++m)
+        table[m] = static_cast<uint16_t>(detail::isqrt64(uint64_t{m} << 16));
     return table;
 }();
 
-}  // namespace detail
-
-// floor(256 sqrt(m)) for m below 2^13. With a = isqrt(m) and q = m - a² (0 <= q <= 2a), the root
-// is 256 a + 256 q / (a + sqrt(m)), so k = 256 a + ceil(128 q / a) is not below the answer and
-// at most 64 / a + 1 above it. One Newton step from above with 512 a for 2k, which is smaller,
-// lands within (64 / a + 1)(512 + 64 / a + 1) / (512 a) < 2 of the answer for a >= 8 (m >= 64),
-// either side; comparing squares settles the rest. Every m is tested.
+// floor(256 sqrt(m)) for m below 6400. Between the table's steps at 16 i and 16 i + 16 the chord
+// through their floors lies below the concave root, so k = floor(256 sqrt(16 i)) + rise × t / 16
+// (t = m - 16 i) is not above the answer, and short of it by at most the chord's distance from
+// the root, 2048 / m^1.5 (4 at m = 64, below 1 from m = 160 on), and 2 for the floors: a few
+// steps up, each comparing squares, settle it. Every m is tested.
 KELVARON_INLINE uint32_t floor_256_root(uint32_t m) {
-    if (m < 64) return detail::kSmallRoots[m];
-    const uint32_t a = isqrt(m);
-    const uint32_t reciprocal = detail::kReciprocals[a];
+    if (m < 64) return kSmallRoots256[m];
+    const uint32_t step = kRootSteps256[m >> 4];
+    uint32_t k = (step >> 8) + (((step & 0xffu) * (m & 15u)) >> 4);
     const uint32_t target = m << 16;
-    uint32_t k = 256 * a + ((128 * (m - a * a) * reciprocal + 65535) >> 16);
-    // k² - target is below (64 / a + 1.4)(2 × 256 (a + 1) + 10), at most 44,000 (a = 8), and
-    // the reciprocal at most 8192: the product stays below 2^29.
-    k -= ((k * k - target) * reciprocal) >> 25;
-    while (k * k > target) --k;
     while ((k + 1) * (k + 1) <= target) ++k;
     return k;
 }
