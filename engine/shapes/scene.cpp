@@ -3,6 +3,7 @@
 // random_below call per number below, so a scene is reproduced exactly from the same generator
 // state only if the draws keep this order: kinds in the order boxes, discs, cones, domes,
 // paraboloids, and within one shape the order its function lists them in.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -106,8 +107,14 @@ void draw_random_scene(Pipeline *pipeline, Surface *surface, int count) {
     if (pipeline == nullptr || surface == nullptr) return;
     Scene scene{pipeline, surface};
     const int per_kind = count / 5;
+    // Every kind takes the colours k = 0, 1, ... again, each three sines in double precision
+    // (library calls where there is no floating-point unit): the first few are worked out once.
+    Pixel colours[8];
+    const int known = std::min(per_kind, 8);
+    for (int k = 0; k < known; ++k) colours[k] = scene_colour(k);
     for (SceneShape draw_shape : scene_kinds) {
-        for (int k = 0; k < per_kind; ++k) draw_shape(scene, scene_colour(k));
+        for (int k = 0; k < per_kind; ++k)
+            draw_shape(scene, k < known ? colours[k] : scene_colour(k));
     }
 }
 
