@@ -344,15 +344,9 @@ void draw_flat_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c
     }
 }
 
-// Every height from the float steps. The integer forms of whole_profiles.h are for processors
-// without a floating-point unit, where those steps are library calls; with one, the steps take
-// fewer instructions than the forms.
-struct NoForm {
-    KELVARON_INLINE int operator()(uint32_t, uint32_t) const { return whole::kUndecided; }
-};
-
-// The shapes' integer forms where they serve the shape, as the grid asks for heights: the pixel
-// a rows and b columns from the centre gets the form's answer, or kUndecided.
+// The shapes' integer forms (whole_profiles.h), as the grid asks for heights: the z of the pixel
+// a rows and b columns from the centre (b <= a), or kUndecided. A form serves a shape whose
+// numbers its bounds cover; only then may it be asked.
 class ConeForm {
    public:
     ConeForm(int r, float height, uint32_t base)
@@ -361,8 +355,10 @@ class ConeForm {
         serves_ = serves_ && cone_.useful();
     }
 
+    bool serves() const { return serves_; }
+
     KELVARON_INLINE int operator()(uint32_t a, uint32_t b) const {
-        return serves_ ? cone_.height(whole::octant_root(a, b)) : whole::kUndecided;
+        return cone_.height(whole::octant_root(a, b));
     }
 
    private:
@@ -375,8 +371,10 @@ class DomeForm {
     DomeForm(int r, float k, uint32_t base)
         : serves_(whole::Dome::covers(r, k)), dome_(serves_ ? r : 1, base) {}
 
+    bool serves() const { return serves_; }
+
     KELVARON_INLINE int operator()(uint32_t a, uint32_t b) const {
-        return serves_ ? dome_.height(a * a + b * b) : whole::kUndecided;
+        return dome_.height(a * a + b * b);
     }
 
    private:
@@ -393,8 +391,9 @@ class ParaboloidForm {
         serves_ = serves_ && paraboloid_.useful();
     }
 
+    bool serves() const { return serves_; }
+
     KELVARON_INLINE int operator()(uint32_t a, uint32_t b) const {
-        if (!serves_) return whole::kUndecided;
         const int rise = paraboloid_.height(a * a + b * b);
         return rise == whole::kUndecided ? rise : base_ + rise;
     }
@@ -404,6 +403,18 @@ class ParaboloidForm {
     whole::Paraboloid paraboloid_;
     int base_;
 };
+
+// With a floating-point unit the float steps take fewer instructions than the forms: no form
+// serves.
+struct NoForm {
+    bool serves() const { return false; }
+    KELVARON_INLINE int operator()(uint32_t, uint32_t) const { return whole::kUndecided; }
+};
+
+// A form's answer as a z value: clamped to 0 .. 65535.
+KELVARON_INLINE uint16_t clamp_z(int z) {
+    return static_cast<uint16_t>(static_cast<uint32_t>(z) <= 65535u ? z : z < 0 ? 0 : 65535);
+}
 
 // The row walker of every round shape: each row's run spans the circle's chord on that row, and
 // profile(dist2, by_radius) gives a pixel's z from its squared distance to the centre, dividing
@@ -418,26 +429,31 @@ KELVARON_INLINE void draw_round(Pipeline *pipeline, Surface *surface, float cx, 
             return draw_flat_on_grid(pipeline, surface, circle, colour);
         } else {
             // On the grid, and without a floating-point unit, the division by the whole-number
-            // radius is an exact integer one.
+            // radius is an exact integer one; the steps are then asked only where a form is
+            // undecided, or serves no shape, and stay a call of their own.
 #if !KELVARON_FPU
             const kelvaron::WholeDivisor by_radius(static_cast<uint32_t>(circle.r));
-            const auto steps = [&](float dist2) KELVARON_INLINE_LAMBDA {
-                return profile(dist2,
+            const auto steps = [&](uint32_t dist2) __attribute__((noinline)) {
+                return profile(single::of(dist2),
                                [&](float v) KELVARON_INLINE_LAMBDA { return by_radius.divide(v); });
             };
 #else
-            const auto steps = [&](float dist2) KELVARON_INLINE_LAMBDA {
-                return profile(dist2, FloatDivision{r});
+            const auto steps = [&](uint32_t dist2) KELVARON_INLINE_LAMBDA {
+                return profile(static_cast<float>(dist2), FloatDivision{r});
             };
 #endif
             const auto form = make_form(circle.r);
+            if (form.serves()) {
+                return draw_on_grid(pipeline, surface, circle, colour,
+                                    [&](uint32_t a, uint32_t b) KELVARON_INLINE_LAMBDA {
+                                        const int z = form(a, b);
+                                        return z != whole::kUndecided ? clamp_z(z)
+                                                                      : steps(a * a + b * b);
+                                    });
+            }
             return draw_on_grid(pipeline, surface, circle, colour,
-                                [&](uint32_t a, uint32_t b) KELVARON_INLINE_LAMBDA -> uint16_t {
-                                    const int z = form(a, b);
-                                    if (z != whole::kUndecided)
-                                        return static_cast<uint16_t>(std::clamp(z, 0, 65535));
-                                    return steps(single::of(a * a + b * b));
-                                });
+                                [&](uint32_t a, uint32_t b)
+                                    KELVARON_INLINE_LAMBDA { return steps(a * a + b * b); });
         }
     }
     const auto height = [&](float dist2)

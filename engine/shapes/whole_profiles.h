@@ -71,12 +71,15 @@ constexpr uint32_t scaled_root(uint32_t v) {
 
 }  // namespace detail
 
+// The tables below are local to each file that uses them, so that they are reached directly, not
+// through a table of addresses.
+
 // RN(sqrt(a² + b²)) × 2^23 (the float's value in units of 2^-23, a whole number below 2^30) for
 // every 0 <= b <= a <= 79: one eighth of the square around a centre, the pixels the shapes work
 // out (the other seven are its mirror images). Row a is contiguous, as the shapes walk it.
 inline constexpr int kOctantCells = (kLargestRadius + 1) * (kLargestRadius + 2) / 2;
 
-inline constexpr std::array<uint32_t, kOctantCells> kOctantRoots = [] {
+static constexpr std::array<uint32_t, kOctantCells> kOctantRoots = [] {
     std::array<uint32_t, kOctantCells> table{};
     for (uint32_t a = 0; a <= kLargestRadius; ++a) {
         for (uint32_t b = 0; b <= a; ++b)
@@ -94,7 +97,7 @@ KELVARON_INLINE uint32_t octant_root(uint32_t a, uint32_t b) {
 // root << 8 | rise (the rise is at most 241 from m = 64 on, where the table is used).
 inline constexpr int kRootSteps = 6400 / 16;
 
-inline constexpr std::array<uint32_t, kRootSteps> kRootSteps256 = [] {
+static constexpr std::array<uint32_t, kRootSteps> kRootSteps256 = [] {
     std::array<uint32_t, kRootSteps> table{};
     const auto root = [](uint32_t m) { return detail::isqrt64(uint64_t{m} << 16); };
     for (uint32_t i = 4; i < kRootSteps; ++i) {
@@ -104,7 +107,7 @@ inline constexpr std::array<uint32_t, kRootSteps> kRootSteps256 = [] {
 }();
 
 // floor(256 sqrt(m)) below m = 64, where the steps' estimate is far off.
-inline constexpr std::array<uint16_t, 64> kSmallRoots256 = [] {
+static constexpr std::array<uint16_t, 64> kSmallRoots256 = [] {
     std::array<uint16_t, 64> table{};
     for (uint32_t m = 0; m < 64; ++m)
         table[m] = static_cast<uint16_t>(detail::isqrt64(uint64_t{m} << 16));
