@@ -134,15 +134,6 @@ KELVARON_INLINE void fill_run(Pixel *run, int x0, int n, float cx, float dy2, co
     }
 }
 
-// The disc's profile: its base height wherever it is.
-struct Flat {
-    uint16_t base;
-    template <class ByRadius>
-    KELVARON_INLINE uint16_t operator()(float, const ByRadius &) const {
-        return base;
-    }
-};
-
 // Division by the radius, as the profiles take it from the walker: on the grid, and without a
 // floating-point unit, an exact integer division by the whole-number radius.
 struct FloatDivision {
@@ -205,17 +196,22 @@ Extent chord(const GridCircle &c, int dy, int w) {
 // as far as any run of that row reaches (its left end: see chord()). The other quarters are its
 // mirror images. A height is worked out once for each pixel of one eighth (b <= a); the rest of
 // the quarter copies it across the diagonal, the rows built from the rim inwards so that the
-// copies' rows are there first. 12.8 KiB at the largest radius, as much as the data cache of a
-// small processor can spare beside the surface's rows.
+// copies' rows are there first. The heights are kept in storage the caller gives: (r + 1)²
+// entries, 12.5 KiB at the largest radius.
 class Quarter {
    public:
     static constexpr int kLargestRadius = kelvaron::whole_profiles::kLargestRadius;
+    static constexpr int kMostHeights = (kLargestRadius + 1) * (kLargestRadius + 1);
 
     static bool fits(int r) { return r <= kLargestRadius; }
+    static int heights(int r) { return (r + 1) * (r + 1); }
+
+    Quarter() = default;
 
     // height_at(a, b), for b <= a, gives the z of the pixels a rows and b columns from the centre.
     template <typename HeightAt>
-    KELVARON_INLINE Quarter(const GridCircle &c, HeightAt height_at) : stride_(c.r + 1) {
+    KELVARON_INLINE Quarter(const GridCircle &c, HeightAt height_at, uint16_t *storage)
+        : c_(c), z_(storage), stride_(c.r + 1) {
         for (int a = c.r; a >= 0; --a) {
             const RunEnds ends = run_ends(c, a);
             reach_[a] = static_cast<uint8_t>(ends.left);
@@ -231,17 +227,43 @@ class Quarter {
         }
     }
 
-    const uint16_t *row(int a) const { return z_ + a * stride_; }
+    const GridCircle &circle() const { return c_; }
 
-    // The columns of the run a rows from the centre, before clipping: [cx - reach, cx + right).
-    int reach(int a) const { return reach_[a]; }
-    int right(int a) const { return right_[a]; }
+    // The run of row y (a row the shape covers) on a surface w pixels wide, as hand_over takes
+    // it: n pixels from column x0, the first `left` of them left of the centre column.
+    struct Run {
+        int x0, n, left;
+        const uint16_t *left_z, *right_z;
+    };
+
+    // False when the row's run is empty.
+    KELVARON_INLINE bool run(int y, int w, Run &run) const {
+        const int a = std::abs(y - c_.cy);
+        run.x0 = std::max(c_.cx - reach_[a], 0);
+        run.n = std::min(c_.cx + right_[a], w) - run.x0;
+        if (run.n <= 0) return false;
+        // Pixel j lies dx = x0 - cx + j from the centre column.
+        const int dx = run.x0 - c_.cx;
+        const uint16_t *row = z_ + a * stride_;
+        run.left = std::min(std::max(-dx, 0), run.n);
+        run.left_z = row + std::max(-dx, 0);
+        run.right_z = row + std::max(dx, 0);
+        return true;
+    }
 
    private:
-    int stride_;
-    uint8_t reach_[kLargestRadius + 1], right_[kLargestRadius + 1];
-    uint16_t z_[(kLargestRadius + 1) * (kLargestRadius + 1)];
+    GridCircle c_{};
+    uint16_t *z_ = nullptr;
+    int stride_ = 0;
+    uint8_t reach_[kLargestRadius + 1] = {}, right_[kLargestRadius + 1] = {};
 };
+
+// The pixels [0, n) of a row, at full alpha through the default chain, all at height z.
+KELVARON_INLINE void put_flat(const kelvaron::FullAlphaChain &chain, Pixel *destination, int n,
+                              uint16_t z) {
+#pragma GCC unroll 2
+    for (int j = 0; j < n; ++j) chain.put(destination[j], z);
+}
 
 // Hands one row of a round shape over: n pixels from column x0 of row y, the first `left` of
 // them at heights left_z[0], left_z[-1], ... (leftwards of the centre, walking back towards it),
@@ -279,17 +301,13 @@ void draw_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c, con
     const kelvaron::FullAlphaChain chain(pipeline, kelvaron::load_colour(colour));
     const int first = std::max(c.cy - c.r, 0), end = std::min(c.cy + c.r, surface->h);
     if (Quarter::fits(c.r)) {
-        const Quarter quarter(c, height_at);
+        uint16_t heights[Quarter::kMostHeights];
+        const Quarter quarter(c, height_at, heights);
+        Quarter::Run row;
         for (int y = first; y < end; ++y) {
-            const int a = std::abs(y - c.cy);
-            const int x0 = std::max(c.cx - quarter.reach(a), 0);
-            const int n = std::min(c.cx + quarter.right(a), surface->w) - x0;
-            if (n <= 0) continue;  // an empty row never reaches the pipeline
-            // Pixel j lies dx = x0 - cx + j from the centre column.
-            const int dx = x0 - c.cx, left = std::min(std::max(-dx, 0), n);
-            const uint16_t *row = quarter.row(a);
-            hand_over(pipeline, surface, direct, chain, x0, y, n, left, row + std::max(-dx, 0),
-                      row + std::max(dx, 0));
+            if (!quarter.run(y, surface->w, row)) continue;  // empty rows never reach the pipeline
+            hand_over(pipeline, surface, direct, chain, row.x0, y, row.n, row.left, row.left_z,
+                      row.right_z);
         }
         return;
     }
@@ -338,9 +356,7 @@ void draw_flat_on_grid(Pipeline *pipeline, Surface *surface, const GridCircle &c
             run_row(pipeline, surface, columns.begin, y, n);
             continue;
         }
-        Pixel *destination = surface_pixel(surface, columns.begin, y);
-#pragma GCC unroll 2
-        for (int j = 0; j < n; ++j) chain.put(destination[j], colour.z);
+        put_flat(chain, surface_pixel(surface, columns.begin, y), n, colour.z);
     }
 }
 
@@ -416,44 +432,137 @@ KELVARON_INLINE uint16_t clamp_z(int z) {
     return static_cast<uint16_t>(static_cast<uint32_t>(z) <= 65535u ? z : z < 0 ? 0 : 65535);
 }
 
+// The round shapes' profiles: a pixel's z from its squared distance dist2 to the centre, one float
+// step at a time as the shape is defined, dividing by the radius with by_radius; and, for a
+// whole-number radius r, the shape's integer form.
+
+// The disc: its base height wherever it is.
+struct Flat {
+    uint16_t base;
+    template <class ByRadius>
+    KELVARON_INLINE uint16_t operator()(float, const ByRadius &) const {
+        return base;
+    }
+    NoForm form(int) const { return {}; }
+};
+
+// The cone: falls linearly from base + height (in z steps) at the centre to base at the rim.
+struct ConeProfile {
+    float height, peak;
+    uint16_t base;
+
+    ConeProfile(float h, uint16_t z) : height(h), peak(static_cast<float>(z) + h), base(z) {}
+
+    template <class ByRadius>
+    KELVARON_INLINE uint16_t operator()(float dist2, const ByRadius &by_radius) const {
+        const float d = root(dist2);
+        return height_from(peak - by_radius(height * d));
+    }
+
+    auto form(int r) const {
+        if constexpr (KELVARON_FPU) {
+            return NoForm{};
+        } else {
+            return ConeForm(r, height, base);
+        }
+    }
+};
+
+// The paraboloid: rises as 1 - d²/r² to 256 × height above base at the centre.
+struct ParaboloidProfile {
+    float radius, height;
+    uint32_t base;
+
+    template <class ByRadius>
+    KELVARON_INLINE uint16_t operator()(float dist2, const ByRadius &by_radius) const {
+        const float d = root(dist2);
+        const float q = radius - by_radius(d * d);
+        const float rise = by_radius(q * height);
+        if constexpr (!KELVARON_FPU) return kelvaron::scaled_z(rise, base);
+        return height_from(static_cast<double>(rise) * 256.0 + base);
+    }
+
+    auto form(int r) const {
+        if constexpr (KELVARON_FPU) {
+            return NoForm{};
+        } else {
+            return ParaboloidForm(r, height, base);
+        }
+    }
+};
+
+// The dome: a half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends
+// reach beyond the rim, the root has no value and the pixel's height is 0, not base.
+struct DomeProfile {
+    float k, r2, base;
+
+    DomeProfile(float radius, float height, uint16_t z)
+        : k(static_cast<float>(static_cast<double>(height) * 256.0 / radius)),
+          r2(radius * radius),
+          base(z) {}
+
+    template <class ByRadius>
+    KELVARON_INLINE uint16_t operator()(float dist2, const ByRadius &) const {
+        const float d = root(dist2);
+        const float under_root = r2 - d * d;
+        // The root is taken, and thrown away, where its argument is negative too, as a vector
+        // does; of 0 there, since a negative argument would make a scalar root report an error.
+        const bool beyond_rim = single::negative(under_root);
+        const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
+        return beyond_rim ? uint16_t{0} : z;
+    }
+
+    auto form(int r) const {
+        if constexpr (KELVARON_FPU) {
+            return NoForm{};
+        } else {
+            return DomeForm(r, k, static_cast<uint32_t>(base));
+        }
+    }
+};
+
+// Calls then(height_at) with height_at(a, b) the z of the pixel a rows and b columns from the
+// centre of a round shape on the grid (b <= a): from the shape's integer form where one serves
+// the shape and answers, else from its float steps. On the grid, and without a floating-point
+// unit, the division by the whole-number radius is an exact integer one; the steps are then asked
+// only where a form is undecided, or serves no shape, and stay a call of their own.
+template <typename Profile, typename Then>
+KELVARON_INLINE void with_heights(const GridCircle &circle, const Profile &profile, Then then) {
+#if !KELVARON_FPU
+    const kelvaron::WholeDivisor by_radius(static_cast<uint32_t>(circle.r));
+    const auto steps = [&](uint32_t dist2) __attribute__((noinline)) {
+        return profile(single::of(dist2),
+                       [&](float v) KELVARON_INLINE_LAMBDA { return by_radius.divide(v); });
+    };
+#else
+    const FloatDivision by_radius{static_cast<float>(circle.r)};
+    const auto steps = [&](uint32_t dist2) KELVARON_INLINE_LAMBDA {
+        return profile(static_cast<float>(dist2), by_radius);
+    };
+#endif
+    const auto form = profile.form(circle.r);
+    if (form.serves()) {
+        return then([&](uint32_t a, uint32_t b) KELVARON_INLINE_LAMBDA {
+            const int z = form(a, b);
+            return z != whole::kUndecided ? clamp_z(z) : steps(a * a + b * b);
+        });
+    }
+    then([&](uint32_t a, uint32_t b) KELVARON_INLINE_LAMBDA { return steps(a * a + b * b); });
+}
+
 // The row walker of every round shape: each row's run spans the circle's chord on that row, and
-// profile(dist2, by_radius) gives a pixel's z from its squared distance to the centre, dividing
-// by the radius with by_radius. On the grid, make_form(r) gives the shape's integer form, whose
-// answers take the place of the profile's.
-template <typename Profile, typename MakeForm>
+// the profile gives each pixel's z. Only the profile differs between the shapes.
+template <typename Profile>
 KELVARON_INLINE void draw_round(Pipeline *pipeline, Surface *surface, float cx, float cy, float r,
-                                const Pixel &colour, Profile profile, MakeForm make_form) {
+                                const Pixel &colour, const Profile &profile) {
     GridCircle circle;
     if (on_grid(cx, cy, r, circle)) {
         if constexpr (std::is_same_v<Profile, Flat>) {
             return draw_flat_on_grid(pipeline, surface, circle, colour);
         } else {
-            // On the grid, and without a floating-point unit, the division by the whole-number
-            // radius is an exact integer one; the steps are then asked only where a form is
-            // undecided, or serves no shape, and stay a call of their own.
-#if !KELVARON_FPU
-            const kelvaron::WholeDivisor by_radius(static_cast<uint32_t>(circle.r));
-            const auto steps = [&](uint32_t dist2) __attribute__((noinline)) {
-                return profile(single::of(dist2),
-                               [&](float v) KELVARON_INLINE_LAMBDA { return by_radius.divide(v); });
-            };
-#else
-            const auto steps = [&](uint32_t dist2) KELVARON_INLINE_LAMBDA {
-                return profile(static_cast<float>(dist2), FloatDivision{r});
-            };
-#endif
-            const auto form = make_form(circle.r);
-            if (form.serves()) {
-                return draw_on_grid(pipeline, surface, circle, colour,
-                                    [&](uint32_t a, uint32_t b) KELVARON_INLINE_LAMBDA {
-                                        const int z = form(a, b);
-                                        return z != whole::kUndecided ? clamp_z(z)
-                                                                      : steps(a * a + b * b);
-                                    });
-            }
-            return draw_on_grid(pipeline, surface, circle, colour,
-                                [&](uint32_t a, uint32_t b)
-                                    KELVARON_INLINE_LAMBDA { return steps(a * a + b * b); });
+            return with_heights(circle, profile, [&](const auto &height_at) {
+                draw_on_grid(pipeline, surface, circle, colour, height_at);
+            });
         }
     }
     const auto height = [&](float dist2)
@@ -494,9 +603,7 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
         const kelvaron::FullAlphaChain chain(pipeline, kelvaron::load_colour(*colour));
         const uint16_t z = colour->z;
         for (int row = rows.begin; row < rows.end; ++row) {
-            Pixel *destination = surface_pixel(surface, columns.begin, row);
-#pragma GCC unroll 2
-            for (int j = 0; j < n; ++j) chain.put(destination[j], z);
+            put_flat(chain, surface_pixel(surface, columns.begin, row), n, z);
         }
         return;
     }
@@ -518,78 +625,24 @@ void draw_box(Pipeline *pipeline, Surface *surface, float x, float y, float widt
 KELVARON_CLONES void draw_disc(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                float radius, const Pixel *colour) {
     if (!can_draw(pipeline, surface, colour)) return;
-    draw_round(pipeline, surface, cx, cy, radius, *colour, Flat{colour->z},
-               [](int) KELVARON_INLINE_LAMBDA { return NoForm{}; });
+    draw_round(pipeline, surface, cx, cy, radius, *colour, Flat{colour->z});
 }
 
-// Falls linearly from base + height (in z steps) at the centre to base at the rim.
 KELVARON_CLONES void draw_cone(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                float radius, float height, const Pixel *colour) {
     if (!can_draw(pipeline, surface, colour)) return;
-    const float peak = static_cast<float>(colour->z) + height;
-    draw_round(
-        pipeline, surface, cx, cy, radius, *colour,
-        [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
-            const float d = root(dist2);
-            return height_from(peak - by_radius(height * d));
-        },
-        [=](int r) KELVARON_INLINE_LAMBDA {
-            if constexpr (KELVARON_FPU) {
-                return NoForm{};
-            } else {
-                return ConeForm(r, height, colour->z);
-            }
-        });
+    draw_round(pipeline, surface, cx, cy, radius, *colour, ConeProfile(height, colour->z));
 }
 
-// Rises as 1 - d²/r² to 256 × height above base at the centre.
 KELVARON_CLONES void draw_paraboloid(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                      float radius, float height, const Pixel *colour) {
     if (!can_draw(pipeline, surface, colour)) return;
-    const uint32_t base = colour->z;
-    draw_round(
-        pipeline, surface, cx, cy, radius, *colour,
-        [=](float dist2, const auto &by_radius) KELVARON_INLINE_LAMBDA {
-            const float d = root(dist2);
-            const float q = radius - by_radius(d * d);
-            const float rise = by_radius(q * height);
-            if constexpr (!KELVARON_FPU) return kelvaron::scaled_z(rise, base);
-            return height_from(static_cast<double>(rise) * 256.0 + base);
-        },
-        [=](int r) KELVARON_INLINE_LAMBDA {
-            if constexpr (KELVARON_FPU) {
-                return NoForm{};
-            } else {
-                return ParaboloidForm(r, height, base);
-            }
-        });
+    draw_round(pipeline, surface, cx, cy, radius, *colour,
+               ParaboloidProfile{radius, height, colour->z});
 }
 
-// A half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends reach
-// beyond the rim, the root has no value and the pixel's height is 0, not base.
 KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, float cy,
                                float radius, float height, const Pixel *colour) {
     if (!can_draw(pipeline, surface, colour)) return;
-    const float base = colour->z;
-    const float k = static_cast<float>(static_cast<double>(height) * 256.0 / radius);
-    const float r2 = radius * radius;
-    draw_round(
-        pipeline, surface, cx, cy, radius, *colour,
-        [=](float dist2, const auto &) KELVARON_INLINE_LAMBDA -> uint16_t {
-            const float d = root(dist2);
-            const float under_root = r2 - d * d;
-            // The root is taken, and thrown away, where its argument is negative too, as a
-            // vector does; of 0 there, since a negative argument would make a scalar root
-            // report an error.
-            const bool beyond_rim = single::negative(under_root);
-            const uint16_t z = height_from(root(beyond_rim ? 0.0f : under_root) * k + base);
-            return beyond_rim ? uint16_t{0} : z;
-        },
-        [=](int r) KELVARON_INLINE_LAMBDA {
-            if constexpr (KELVARON_FPU) {
-                return NoForm{};
-            } else {
-                return DomeForm(r, k, colour->z);
-            }
-        });
+    draw_round(pipeline, surface, cx, cy, radius, *colour, DomeProfile(radius, height, colour->z));
 }
