@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <type_traits>
 
 #include "pipeline/chains.h"
@@ -20,6 +21,7 @@
 #include "pixels/platform.h"
 #include "pixels/roots.h"
 #include "pixels/soft_float.h"
+#include "shapes/shape_list.h"
 #include "shapes/shapes.h"
 #include "shapes/whole_profiles.h"
 
@@ -646,3 +648,161 @@ KELVARON_CLONES void draw_dome(Pipeline *pipeline, Surface *surface, float cx, f
     if (!can_draw(pipeline, surface, colour)) return;
     draw_round(pipeline, surface, cx, cy, radius, *colour, DomeProfile(radius, height, colour->z));
 }
+
+namespace kelvaron {
+
+void draw_shape(Pipeline *pipeline, Surface *surface, const ShapeCall &call) {
+    const Pixel *colour = &call.colour;
+    switch (call.kind) {
+        case ShapeKind::box:
+            return draw_box(pipeline, surface, call.x, call.y, call.size, call.height, colour);
+        case ShapeKind::disc:
+            return draw_disc(pipeline, surface, call.x, call.y, call.size, colour);
+        case ShapeKind::cone:
+            return draw_cone(pipeline, surface, call.x, call.y, call.size, call.height, colour);
+        case ShapeKind::paraboloid:
+            return draw_paraboloid(pipeline, surface, call.x, call.y, call.size, call.height,
+                                   colour);
+        case ShapeKind::dome:
+            return draw_dome(pipeline, surface, call.x, call.y, call.size, call.height, colour);
+    }
+}
+
+namespace {
+
+// A shape of a list, held until its rows are drawn: its rows, and a box's columns and height, a
+// disc's circle and height, or a round shape's table of heights; the chain's colour for it.
+struct HeldShape {
+    ShapeKind kind;
+    Extent rows, columns;
+    uint16_t z;
+    GridCircle circle;
+    Quarter quarter;
+    std::optional<FullAlphaChain> chain;
+};
+
+// Shapes of a list drawn together, at full alpha through the chain pipeline_create builds: each
+// row of the surface, the shapes over it in the order they came.
+class HeldShapes {
+   public:
+    static constexpr int kMost = 32;
+
+    HeldShapes(Surface *surface, uint16_t *heights, int capacity)
+        : surface_(surface), heights_(heights), capacity_(capacity) {}
+
+    // Holds the call's shape; false when it cannot: off the pixel grid, too large for a table of
+    // heights, or no room left.
+    bool hold(const Pipeline *pipeline, const ShapeCall &call) {
+        if (count_ == kMost) return false;
+        HeldShape &shape = shapes_[count_];
+        shape.kind = call.kind;
+        shape.z = call.colour.z;
+        if (call.kind == ShapeKind::box) {
+            shape.rows = clipped_extent(call.y, call.y + call.height, surface_->h);
+            shape.columns = clipped_extent(call.x, call.x + call.size, surface_->w);
+        } else {
+            GridCircle &c = shape.circle;
+            if (!on_grid(call.x, call.y, call.size, c)) return false;
+            shape.rows = {std::max(c.cy - c.r, 0), std::min(c.cy + c.r, surface_->h)};
+            if (call.kind != ShapeKind::disc && !build_heights(shape, call)) return false;
+        }
+        shape.chain.emplace(pipeline, load_colour(call.colour));
+        ++count_;
+        return true;
+    }
+
+    // Draws the shapes held, row by row, and lets them go.
+    void draw() {
+        int top = surface_->h, bottom = 0;
+        for (int k = 0; k < count_; ++k) {
+            top = std::min(top, shapes_[k].rows.begin);
+            bottom = std::max(bottom, shapes_[k].rows.end);
+        }
+        for (int y = top; y < bottom; ++y) {
+            for (int k = 0; k < count_; ++k) {
+                const HeldShape &shape = shapes_[k];
+                if (y >= shape.rows.begin && y < shape.rows.end) draw_row(shape, y);
+            }
+        }
+        count_ = used_ = 0;
+    }
+
+   private:
+    bool build_heights(HeldShape &shape, const ShapeCall &call) {
+        const GridCircle &c = shape.circle;
+        if (!Quarter::fits(c.r) || Quarter::heights(c.r) > capacity_ - used_) return false;
+        uint16_t *storage = heights_ + used_;
+        used_ += Quarter::heights(c.r);
+        const auto build = [&](const auto &profile) {
+            with_heights(c, profile, [&](const auto &height_at) {
+                shape.quarter = Quarter(c, height_at, storage);
+            });
+        };
+        switch (call.kind) {
+            case ShapeKind::cone:
+                build(ConeProfile(call.height, call.colour.z));
+                break;
+            case ShapeKind::paraboloid:
+                build(ParaboloidProfile{call.size, call.height, call.colour.z});
+                break;
+            default:
+                build(DomeProfile(call.size, call.height, call.colour.z));
+                break;
+        }
+        return true;
+    }
+
+    void draw_row(const HeldShape &shape, int y) const {
+        switch (shape.kind) {
+            case ShapeKind::box: {
+                const int n = shape.columns.size();
+                if (n > 0)
+                    put_flat(*shape.chain, surface_pixel(surface_, shape.columns.begin, y), n,
+                             shape.z);
+                return;
+            }
+            case ShapeKind::disc: {
+                const Extent columns = chord(shape.circle, y - shape.circle.cy, surface_->w);
+                const int n = columns.size();
+                if (n > 0)
+                    put_flat(*shape.chain, surface_pixel(surface_, columns.begin, y), n, shape.z);
+                return;
+            }
+            default: {
+                Quarter::Run run;
+                if (!shape.quarter.run(y, surface_->w, run)) return;
+                hand_over(nullptr, surface_, true, *shape.chain, run.x0, y, run.n, run.left,
+                          run.left_z, run.right_z);
+                return;
+            }
+        }
+    }
+
+    Surface *surface_;
+    uint16_t *heights_;
+    int capacity_, used_ = 0, count_ = 0;
+    HeldShape shapes_[kMost];
+};
+
+}  // namespace
+
+void draw_shape_list(Pipeline *pipeline, Surface *surface, const ShapeCall *calls, int count,
+                     uint16_t *heights, int capacity) {
+    const bool together = heights != nullptr && pipeline != nullptr && surface != nullptr &&
+                          surface->context->capacity >= surface->w &&
+                          is_full_alpha_default_chain(pipeline);
+    if (!together) {
+        for (int k = 0; k < count; ++k) draw_shape(pipeline, surface, calls[k]);
+        return;
+    }
+    HeldShapes held(surface, heights, capacity);
+    for (int k = 0; k < count; ++k) {
+        if (held.hold(pipeline, calls[k])) continue;
+        // Full, or a shape it cannot hold: the shapes before it are drawn first.
+        held.draw();
+        if (!held.hold(pipeline, calls[k])) draw_shape(pipeline, surface, calls[k]);
+    }
+    held.draw();
+}
+
+}  // namespace kelvaron
