@@ -2,7 +2,12 @@
 // span_a (colour from the colour source, z from the shape's height profile) and hands the run to
 // the pipeline, which combines it with the surface row. Through the chain pipeline_create builds,
 // at full alpha, boxes and shapes on the pixel grid apply that chain's rule to the surface
-// themselves, pixel by pixel, with the same result and no second pass over the run.
+// themselves, pixel by pixel, with the same result and no second pass over the run; a list of
+// them may then be drawn a surface row at a time (draw_shape_list, at the end).
+//
+// Round shapes on the grid take each pixel's height from a table of one quarter of the shape,
+// worked out over one eighth, and without a floating-point unit from the integer forms of
+// whole_profiles.h where those are decided.
 //
 // The pixel at column x, row y stands at the point (x, y). Row and column numbers are walked as
 // float counters next to the int ones, and every float step is single precision in the order

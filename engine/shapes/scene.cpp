@@ -2,7 +2,8 @@
 // muted colours near mid-grey. All randomness comes from the surface's context, one
 // random_below call per number below, so a scene is reproduced exactly from the same generator
 // state only if the draws keep this order: kinds in the order boxes, discs, cones, domes,
-// paraboloids, and within one shape the order its function lists them in.
+// paraboloids, and within one shape the order its function lists them in. The shapes draw no
+// numbers, so each is listed with its numbers and the list drawn after (shape_list.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -106,8 +107,9 @@ uint8_t colour_channel(double phase) {
 }
 
 // Where the data cache is small (KELVARON_SMALL_CACHE), the shapes are drawn together a surface
-// row at a time (shape_list.h), with 64 KiB for their tables of heights, taken for the call:
-// enough for every round shape of a scene of 30. Elsewhere, and when the storage cannot be had,
+// row at a time (shape_list.h), with 64 KiB for their tables of heights, taken for the call: the
+// 18 round shapes of a scene of 30 need about 57 KiB on average, at most 144 KiB, and what does
+// not fit is drawn in a second turn. Elsewhere, and when the storage cannot be had,
 // one after another.
 constexpr int kListed = 30;
 constexpr int kHeights = 32768;
