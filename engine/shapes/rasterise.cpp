@@ -434,6 +434,16 @@ struct NoForm {
     KELVARON_INLINE int operator()(uint32_t, uint32_t) const { return whole::kUndecided; }
 };
 
+// A shape's integer form without a floating-point unit, none with one.
+template <typename Form, typename... Numbers>
+KELVARON_INLINE auto integer_form(int r, Numbers... numbers) {
+    if constexpr (KELVARON_FPU) {
+        return NoForm{};
+    } else {
+        return Form(r, numbers...);
+    }
+}
+
 // A form's answer as a z value: clamped to 0 .. 65535.
 KELVARON_INLINE uint16_t clamp_z(int z) {
     return static_cast<uint16_t>(static_cast<uint32_t>(z) <= 65535u ? z : z < 0 ? 0 : 65535);
@@ -466,13 +476,7 @@ struct ConeProfile {
         return height_from(peak - by_radius(height * d));
     }
 
-    auto form(int r) const {
-        if constexpr (KELVARON_FPU) {
-            return NoForm{};
-        } else {
-            return ConeForm(r, height, base);
-        }
-    }
+    auto form(int r) const { return integer_form<ConeForm>(r, height, base); }
 };
 
 // The paraboloid: rises as 1 - d²/r² to 256 × height above base at the centre.
@@ -489,13 +493,7 @@ struct ParaboloidProfile {
         return height_from(static_cast<double>(rise) * 256.0 + base);
     }
 
-    auto form(int r) const {
-        if constexpr (KELVARON_FPU) {
-            return NoForm{};
-        } else {
-            return ParaboloidForm(r, height, base);
-        }
-    }
+    auto form(int r) const { return integer_form<ParaboloidForm>(r, height, base); }
 };
 
 // The dome: a half-ellipsoid 256 × height above base at the centre. Where the run's truncated ends
@@ -519,13 +517,7 @@ struct DomeProfile {
         return beyond_rim ? uint16_t{0} : z;
     }
 
-    auto form(int r) const {
-        if constexpr (KELVARON_FPU) {
-            return NoForm{};
-        } else {
-            return DomeForm(r, k, static_cast<uint32_t>(base));
-        }
-    }
+    auto form(int r) const { return integer_form<DomeForm>(r, k, static_cast<uint32_t>(base)); }
 };
 
 // Calls then(height_at) with height_at(a, b) the z of the pixel a rows and b columns from the

@@ -4,7 +4,9 @@
 // shapes are defined; the rasterisers may compute them however they like.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "pixels/convert.h"
@@ -107,31 +109,42 @@ Arguments random_arguments(std::mt19937 &rng, Shape shape, int w, int h) {
     return a;
 }
 
-TEST_F(ShapeTest, RoundShapesMatchTheModelOnRandomArguments) {
-    std::mt19937 rng(7041);
-    const int sizes[][2] = {{100, 100}, {321, 241}, {37, 9}, {1, 50}};
-    for (const auto &size : sizes) {
-        use_surface(size[0], size[1]);
-        // Leftovers of other users of the span, which the shapes must carry through.
-        for (int j = 0; j < context->capacity; ++j) {
-            context->span_a[j].a = uint8_t(rng());
-            context->span_a[j].i = uint16_t(rng());
-        }
-        const std::vector<Pixel> span(context->span_a, context->span_a + context->capacity);
-        for (int k = 0; k < 200; ++k) {
-            const Shape shape = static_cast<Shape>(k % 4);
-            const Arguments a = random_arguments(rng, shape, size[0], size[1]);
-            SCOPED_TRACE(testing::Message()
-                         << size[0] << " x " << size[1] << ", shape " << k % 4 << " at " << a.cx
-                         << ", " << a.cy << " radius " << a.radius << " height " << a.height
-                         << " base " << a.colour.z);
-            runs.clear();
-            draw(&recorder, surface, a);
-            // Every run is built afresh from the same span, so each model run starts from it.
-            ASSERT_EQ(runs, model_runs(a, size[0], size[1], span.data()));
-            std::copy(span.begin(), span.end(), context->span_a);
+// Shapes drawn through the recorder against the model's runs.
+class ModelRuns : public ShapeTest {
+   protected:
+    // On each surface size, `count` shapes of the four kinds in turn, from
+    // arguments(rng, shape, w, h), each run compared with the model's.
+    template <typename MakeArguments>
+    void compare(uint32_t seed, std::initializer_list<std::pair<int, int>> sizes, int count,
+                 MakeArguments arguments) {
+        std::mt19937 rng(seed);
+        for (const auto &[w, h] : sizes) {
+            use_surface(w, h);
+            // Leftovers of other users of the span, which the shapes must carry through.
+            for (int j = 0; j < context->capacity; ++j) {
+                context->span_a[j].a = uint8_t(rng());
+                context->span_a[j].i = uint16_t(rng());
+            }
+            const std::vector<Pixel> span(context->span_a, context->span_a + context->capacity);
+            for (int k = 0; k < count; ++k) {
+                const Shape shape = static_cast<Shape>(k % 4);
+                const Arguments a = arguments(rng, shape, w, h);
+                SCOPED_TRACE(testing::Message()
+                             << w << " x " << h << ", shape " << k % 4 << " at " << a.cx << ", "
+                             << a.cy << " radius " << a.radius << " height " << a.height << " base "
+                             << a.colour.z);
+                runs.clear();
+                draw(&recorder, surface, a);
+                // Every run is built afresh from the same span, so each model run starts from it.
+                ASSERT_EQ(runs, model_runs(a, w, h, span.data()));
+                std::copy(span.begin(), span.end(), context->span_a);
+            }
         }
     }
+};
+
+TEST_F(ModelRuns, RoundShapesMatchTheModelOnRandomArguments) {
+    compare(7041, {{100, 100}, {321, 241}, {37, 9}, {1, 50}}, 200, random_arguments);
 }
 
 // Shapes on the pixel grid as the random scene draws them, and a little beyond what the integer
@@ -164,25 +177,8 @@ Arguments grid_arguments(std::mt19937 &rng, Shape shape, int w, int h) {
     return a;
 }
 
-TEST_F(ShapeTest, RoundShapesOnTheGridMatchTheModel) {
-    std::mt19937 rng(2718);
-    const int sizes[][2] = {{321, 241}, {60, 50}};
-    for (const auto &size : sizes) {
-        use_surface(size[0], size[1]);
-        const std::vector<Pixel> span(context->span_a, context->span_a + context->capacity);
-        for (int k = 0; k < 120; ++k) {
-            const Shape shape = static_cast<Shape>(k % 4);
-            const Arguments a = grid_arguments(rng, shape, size[0], size[1]);
-            SCOPED_TRACE(testing::Message()
-                         << size[0] << " x " << size[1] << ", shape " << k % 4 << " at " << a.cx
-                         << ", " << a.cy << " radius " << a.radius << " height " << a.height
-                         << " base " << a.colour.z);
-            runs.clear();
-            draw(&recorder, surface, a);
-            ASSERT_EQ(runs, model_runs(a, size[0], size[1], span.data()));
-            std::copy(span.begin(), span.end(), context->span_a);
-        }
-    }
+TEST_F(ModelRuns, RoundShapesOnTheGridMatchTheModel) {
+    compare(2718, {{321, 241}, {60, 50}}, 120, grid_arguments);
 }
 
 }  // namespace
