@@ -266,7 +266,9 @@ class Quarter {
 };
 
 // The pixels [0, n) of a row, at full alpha through the default chain, all at height z.
-KELVARON_INLINE void put_flat(const kelvaron::FullAlphaChain &chain, Pixel *destination, int n,
+// The chain comes by value, a word the loop keeps in a register: the surface's stores could
+// change it in memory, for all the compiler knows.
+KELVARON_INLINE void put_flat(kelvaron::FullAlphaChain chain, Pixel *destination, int n,
                               uint16_t z) {
 #pragma GCC unroll 2
     for (int j = 0; j < n; ++j) chain.put(destination[j], z);
@@ -278,8 +280,8 @@ KELVARON_INLINE void put_flat(const kelvaron::FullAlphaChain &chain, Pixel *dest
 // each pixel goes straight into the surface; otherwise the run's heights go to span_a, whose
 // colours the caller has set, and the run through the pipeline.
 KELVARON_INLINE void hand_over(Pipeline *pipeline, Surface *surface, bool direct,
-                               const kelvaron::FullAlphaChain &chain, int x0, int y, int n,
-                               int left, const uint16_t *left_z, const uint16_t *right_z) {
+                               kelvaron::FullAlphaChain chain, int x0, int y, int n, int left,
+                               const uint16_t *left_z, const uint16_t *right_z) {
     if (direct) {
         Pixel *destination = surface_pixel(surface, x0, y);
 #pragma GCC unroll 2
