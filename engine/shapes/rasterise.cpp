@@ -152,8 +152,8 @@ struct FloatDivision {
 // small enough that every float step of the row walker below is exact but its square roots, and
 // far enough from the int limits. Then a row's chord and a pixel's squared distance follow in
 // integers, and a pixel's height depends on nothing but that distance: the profile is taken once
-// per distance that occurs, not once per pixel, which on a processor without a floating-point
-// unit is most of the cost of a shape.
+// for each pixel of one eighth of the shape, whose mirror images are the rest, not once per
+// pixel, which on a processor without a floating-point unit is most of the cost of a shape.
 struct GridCircle {
     int cx, cy, r;
 };
@@ -233,8 +233,6 @@ class Quarter {
             }
         }
     }
-
-    const GridCircle &circle() const { return c_; }
 
     // The run of row y (a row the shape covers) on a surface w pixels wide, as hand_over takes
     // it: n pixels from column x0, the first `left` of them left of the centre column.
