@@ -535,9 +535,8 @@ KELVARON_INLINE void with_heights(const GridCircle &circle, const Profile &profi
     };
 #else
     const FloatDivision by_radius{static_cast<float>(circle.r)};
-    const auto steps = [&](uint32_t dist2) KELVARON_INLINE_LAMBDA {
-        return profile(static_cast<float>(dist2), by_radius);
-    };
+    const auto steps = [&](uint32_t dist2)
+                           KELVARON_INLINE_LAMBDA { return profile(single::of(dist2), by_radius); };
 #endif
     const auto form = profile.form(circle.r);
     if (form.serves()) {
