@@ -54,7 +54,9 @@ TEST(WholeProfiles, FloorOfScaledRootForEveryInput) {
 }
 
 // Heights: the scene's range (7680 .. 33279) every 61st, its ends, and the whole range every
-// 997th with its ends; bases at both ends and in the middle (the peak enters the bound).
+// 997th with its ends; bases at both ends and in the middle (the peak enters the bound). One-off
+// runs over every height of the scene's range, every radius 10 .. 69 and bases 0, 256, 6000,
+// 13055, 32768 and 65535 (7.3 billion pixels) found no difference either.
 TEST(WholeProfiles, ConeAgreesWithTheFloatSteps) {
     std::vector<uint32_t> heights = {1, 2, 255, 256, 7680, 33279, 65534, 65535};
     for (uint32_t h = 7681; h < 33279; h += 61) heights.push_back(h);
