@@ -511,8 +511,8 @@ KELVARON_DISPATCH(void, fill_fastest,
                   (context, n, out, count), fill_one_by_one, avx2::random_fill_below,
                   avx2::random_fill_below)
 
-KELVARON_DISPATCH(void, skip_fastest, (RenderContext * context, uint32_t count),
-                  (context, count), skip_by_jumps, avx2::random_skip, avx2::random_skip)
+KELVARON_DISPATCH(void, skip_fastest, (RenderContext * context, uint32_t count), (context, count),
+                  skip_by_jumps, avx2::random_skip, avx2::random_skip)
 
 }  // namespace
 

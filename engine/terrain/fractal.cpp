@@ -86,9 +86,12 @@ int32_t height_offset(uint32_t draw, int range) {
     return static_cast<int32_t>(std::clamp<int64_t>(offset_of(draw, range), -65536, 65536));
 }
 
-// A height moved by a height offset, clamped to the range of z.
-uint16_t displaced_height(int32_t height, int32_t offset) {
-    return static_cast<uint16_t>(std::clamp(height + offset, 0, 65535));
+// A height moved by a height offset, clamped to the range of z: out of the range v >> 16 is not 0,
+// and the sign bits v >> 31 (all ones below 0, none above 65535), inverted, have the low 16 bits
+// of the end it clamps to. Two instructions on an ARM.
+KELVARON_INLINE uint16_t displaced_height(int32_t height, int32_t offset) {
+    const int32_t v = height + offset;
+    return static_cast<uint16_t>((v >> 16) != 0 ? ~(v >> 31) : v);
 }
 
 // The floor of the mean of four values, in a type wide enough for their sum.
@@ -102,10 +105,15 @@ KELVARON_INLINE Int average4(Int h1, Int h2, Int h3, Int h4) {
 // `count` draws, as many as it has displacements (stream() gives it back afterwards).
 class Offsets {
    public:
-    // A small cache holds the rows better beside three small batches.
-    static constexpr int kBatch = KELVARON_SMALL_CACHE ? 32 : 256;
+    static constexpr int kBatch = 256;
 
-    Offsets(const RenderContext &stream, int range, int64_t count)
+    // Where draws are made one after another (not in x86 lanes, `lanes`), a run of at least
+    // this many draws with a range of at most 2^30 either way is checked once for being clear
+    // of the states random_fill_clear cannot follow, which then makes its draws, the range
+    // already taken off: a run of random draws meets such a state about once in 2^30 draws.
+    static constexpr int64_t kClearRun = 64;
+
+    Offsets(const RenderContext &stream, int range, int64_t count, bool lanes)
         : stream_(stream),
           range_(range),
           bound_(draw_bound(range)),
@@ -113,7 +121,12 @@ class Offsets {
           // A draw is below 2^18 (random_below's blend is shifted right by 14), so for a range of
           // at most 2^30 either way a draw less the range fits an int: the draws are kept as
           // they come, and the range is taken off where they are used.
-          bias_(range != 0 && range >= -(1 << 30) && range <= (1 << 30) ? range : 0) {}
+          bias_(range != 0 && range >= -(1 << 30) && range <= (1 << 30) ? range : 0) {
+        if (lanes || bias_ == 0 || count < kClearRun) return;
+        divider_ = kelvaron::random_divider(bound_);
+        clear_ = divider_.valid && kelvaron::random_clear_draws(&stream_) >= count;
+        if (clear_) bias_ = 0;
+    }
 
     // What to take off each of the values take() gives to make it an offset.
     int32_t bias() const { return bias_; }
@@ -121,7 +134,7 @@ class Offsets {
     // The offsets, less bias(), of the next count (at most kBatch) displacements of the run, side
     // by side.
     const int32_t *take(int count) {
-        if (drawn_ - next_ < count) draw_more();
+        if (drawn_ - next_ < count) draw_more(count);
         const int32_t *taken = offsets_ + next_;
         next_ += count;
         return taken;
@@ -131,18 +144,26 @@ class Offsets {
     const RenderContext &stream() const { return stream_; }
 
    private:
-    // Moves the offsets not yet taken to the front and fills the rest of the batch with new ones.
-    void draw_more() {
+    // Moves the offsets not yet taken to the front and draws new ones after them: as many as the
+    // batch holds, or, where they are drawn one after another, as many as `count` needs, so that
+    // runs that take whole rows leave none to move.
+    void draw_more(int count) {
         const int kept = drawn_ - next_;
         std::copy(offsets_ + next_, offsets_ + drawn_, offsets_);
-        const int more = static_cast<int>(std::min<int64_t>(kBatch - kept, left_));
+        const int more =
+            static_cast<int>(std::min<int64_t>((clear_ ? count : kBatch) - kept, left_));
         int32_t *offsets = offsets_ + kept;
-        auto *draws = reinterpret_cast<uint32_t *>(offsets);  // converted in place, if at all
-        kelvaron::random_fill_below(&stream_, bound_, draws, more);
-        if (range_ == 0) {
-            std::fill_n(offsets, more, 0);
-        } else if (bias_ == 0) {
-            for (int k = 0; k < more; ++k) offsets[k] = height_offset(draws[k], range_);
+        if (clear_) {
+            kelvaron::plain::random_fill_clear(&stream_, divider_, static_cast<uint32_t>(range_),
+                                               offsets, more);
+        } else {
+            auto *draws = reinterpret_cast<uint32_t *>(offsets);  // converted in place, if at all
+            kelvaron::random_fill_below(&stream_, bound_, draws, more);
+            if (range_ == 0) {
+                std::fill_n(offsets, more, 0);
+            } else if (bias_ == 0) {
+                for (int k = 0; k < more; ++k) offsets[k] = height_offset(draws[k], range_);
+            }
         }
         left_ -= more;
         next_ = 0;
@@ -154,26 +175,70 @@ class Offsets {
     uint32_t bound_;
     int64_t left_;  // draws not yet made
     int32_t bias_;
+    kelvaron::WordDivider divider_{};
+    bool clear_ = false;  // random_fill_clear makes the draws
     int next_ = 0, drawn_ = 0;
     int32_t offsets_[kBatch];
 };
 
-// One refinement level: new points lie s pixels from the neighbours they are averaged from.
-struct Level {
+// A height as a build reads and writes it, wherever it is kept.
+using Height = uint16_t __attribute__((may_alias));
+
+// A pixel of a built landscape: the ground's colour, alpha and intensity, and its height.
+KELVARON_INLINE void paint_pixel(Pixel &pixel, uint32_t height) {
+    kelvaron::store_words(pixel, {kelvaron::kGroundColour, kGround.i | height << 16});
+}
+
+// Where a build keeps the heights while it generates them. row(y) is the address of the height of
+// column 0 of row y (0 <= y < h); the heights of a row lie kBytes apart.
+//
+// In the pixels' own z fields: terrain_generate, and terrain_build where the cache is large.
+struct PixelHeights {
+    static constexpr std::ptrdiff_t kBytes = sizeof(Pixel);
     Surface *surface;
+
+    unsigned char *row(int y) const {
+        return reinterpret_cast<unsigned char *>(&surface_pixel(surface, 0, y)->z);
+    }
+};
+
+// In a plane of 16-bit heights packed into the surface's own pixels, four rows of heights to a row
+// of pixels: row y of the plane is quarter y mod 4 of pixel row y / 4. A level's rows then take a
+// quarter of the cache lines they take in the pixels, and a surface that is a view keeps its
+// plane within its own pixels. For terrain_build where the cache is small, which then paints
+// every pixel from the plane (paint_from_plane).
+struct PlaneHeights {
+    static constexpr std::ptrdiff_t kBytes = sizeof(Height);
+    Surface *surface;
+
+    unsigned char *row(int y) const {
+        return reinterpret_cast<unsigned char *>(surface_pixel(surface, 0, y >> 2)) +
+               (y & 3) * std::ptrdiff_t{surface->w} * kBytes;
+    }
+};
+
+// One refinement level: new points lie s pixels from the neighbours they are averaged from.
+template <class Heights>
+struct Level {
+    Heights heights;
     int s;
     int range;  // displacement range in z steps
     int last_x, last_y;
     bool lanes;    // the finest level's interior in vector lanes, where the processor has them
     bool rowwise;  // the centres and grid lines row by row together (refine_level)
 
+    Surface *surface() const { return heights.surface; }
+
+    // The chosen build's draws come in x86 vector lanes, where they are built.
+    bool draws_in_lanes() const { return lanes && KELVARON_X86_BUILDS; }
+
     // Row y, clamped to the surface.
-    const Pixel *row(int y) const { return surface_pixel(surface, 0, std::clamp(y, 0, last_y)); }
+    unsigned char *row(int y) const { return heights.row(std::clamp(y, 0, last_y)); }
 };
 
-// What the mean of a point may read, as offsets in pixels from the point: the rows s above and
-// below (clamped to the surface) and the columns to the left and right (clamped or mirrored at
-// the borders).
+// What the mean of a point may read, as offsets in bytes from the point's height: the rows s above
+// and below (clamped to the surface) and the columns to the left and right (clamped or mirrored
+// at the borders).
 struct Neighbours {
     std::ptrdiff_t up, down, left, right;
 };
@@ -189,39 +254,65 @@ KELVARON_INLINE void touch([[maybe_unused]] const void *p) {
 #endif
 }
 
-// The four ways a pass averages a point's neighbours; height(offset) gives the height of the pixel
-// at that offset from the point. Heights all, so their sum fits an int.
-struct Across {  // on a border row: its two neighbours on the row
-    template <class Height>
-    KELVARON_INLINE int operator()(Height height, const Neighbours &n) const {
-        const int a = height(n.left), b = height(n.right);
-        return average4(a, b, b, a);
+// The four ways a pass averages a point's neighbours, each as the sum of the four heights
+// (average4's, so the same floor of the mean) split into a part on either side of the point and
+// a part in its column: side(at, across, n) is the part in the column `across` bytes away, and
+// middle(at, n) the rest; at(offset) gives the height at that offset from the point. The next
+// point of a pass's row lies 2s to the right, so its left part is this point's right part,
+// which a run reads once. Heights all, so the sums fit an int.
+struct Across {  // on a border row: its two neighbours on the row, each counted twice
+    template <class At>
+    static KELVARON_INLINE int side(At at, std::ptrdiff_t across, const Neighbours &) {
+        return 2 * at(across);
+    }
+    template <class At>
+    static KELVARON_INLINE int middle(At, const Neighbours &) {
+        return 0;
     }
 };
-struct Along {  // on the border column: its two neighbours on it
-    template <class Height>
-    KELVARON_INLINE int operator()(Height height, const Neighbours &n) const {
-        const int a = height(n.up), b = height(n.down);
-        return average4(a, b, b, a);
+struct Along {  // on the border column: its two neighbours on it, each counted twice
+    template <class At>
+    static KELVARON_INLINE int side(At, std::ptrdiff_t, const Neighbours &) {
+        return 0;
+    }
+    template <class At>
+    static KELVARON_INLINE int middle(At at, const Neighbours &n) {
+        return 2 * (at(n.up) + at(n.down));
     }
 };
-struct Corners {  // a square's centre
-    template <class Height>
-    KELVARON_INLINE int operator()(Height height, const Neighbours &n) const {
-        return average4(height(n.up + n.left), height(n.down + n.left), height(n.up + n.right),
-                        height(n.down + n.right));
+struct Corners {  // a square's centre: the corners above and below on either side
+    template <class At>
+    static KELVARON_INLINE int side(At at, std::ptrdiff_t across, const Neighbours &n) {
+        return at(n.up + across) + at(n.down + across);
+    }
+    template <class At>
+    static KELVARON_INLINE int middle(At, const Neighbours &) {
+        return 0;
     }
 };
-struct Cross {  // a grid line's midpoint
-    template <class Height>
-    KELVARON_INLINE int operator()(Height height, const Neighbours &n) const {
-        return average4(height(n.up), height(n.down), height(n.left), height(n.right));
+struct Cross {  // a grid line's midpoint: left, right, up and down
+    template <class At>
+    static KELVARON_INLINE int side(At at, std::ptrdiff_t across, const Neighbours &) {
+        return at(across);
+    }
+    template <class At>
+    static KELVARON_INLINE int middle(At at, const Neighbours &n) {
+        return at(n.up) + at(n.down);
     }
 };
 
-// Heights around the pixel p.
-KELVARON_INLINE auto heights_around(const Pixel *p) {
-    return [p](std::ptrdiff_t offset) KELVARON_INLINE_LAMBDA { return int{p[offset].z}; };
+// A point's mean from its parts.
+template <class Mean, class At>
+KELVARON_INLINE int mean_of(int left, At at, const Neighbours &n, int right) {
+    return (left + Mean::middle(at, n) + right) >> 2;
+}
+
+// The height at p, and heights around it at offsets in bytes.
+KELVARON_INLINE int height_at(const unsigned char *p) {
+    return int{*reinterpret_cast<const Height *>(p)};
+}
+KELVARON_INLINE auto heights_around(const unsigned char *p) {
+    return [p](std::ptrdiff_t bytes) KELVARON_INLINE_LAMBDA { return height_at(p + bytes); };
 }
 
 // The points of one pass: rows first_y, first_y + 2s, ... up to last_y, and in each the columns
@@ -315,54 +406,76 @@ KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down,
 // either side are the neighbours; left of column 0 the grid is mirrored (onto column s), beyond
 // the last column it is clamped. Only the first and the last point can lie that close to the
 // border, so the points between them read their neighbours directly.
-template <class Mean>
-void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offsets) {
+template <class Mean, class Heights>
+void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offsets &offsets) {
+    constexpr std::ptrdiff_t kBytes = Heights::kBytes;
     const int s = level.s, last_x = level.last_x;
     const int64_t step = 2 * int64_t{s}, last = lattice.last_x;
-    Pixel *row = surface_pixel(level.surface, 0, y);
-    const Pixel *up = level.row(y - s), *down = level.row(y + s);
-    auto displace = [&](int x, int left, int right, int32_t offset) {
-        const Neighbours n = {up - row, down - row, left - x, right - x};
-        row[x].z = displaced_height(Mean()(heights_around(row + x), n), offset);
-    };
+    // The row's heights, and the byte offsets of the rows s above and below.
+    unsigned char *row = level.heights.row(y);
+    const std::ptrdiff_t up = level.row(y - s) - row, down = level.row(y + s) - row;
     const int32_t bias = offsets.bias();
     auto displace_at_border = [&](int64_t x) {
-        const auto left = std::min(std::abs(x - s), int64_t{last_x});
-        const auto right = std::min(x + s, int64_t{last_x});
-        displace(static_cast<int>(x), static_cast<int>(left), static_cast<int>(right),
-                 *offsets.take(1) - bias);
+        // The point and its neighbours lie within the row, so their columns are ints.
+        const auto left = static_cast<int>(std::min(std::abs(x - s), int64_t{last_x}));
+        const auto right = static_cast<int>(std::min(x + s, int64_t{last_x}));
+        const int at_x = static_cast<int>(x);
+        const Neighbours n = {up, down, (left - at_x) * kBytes, (right - at_x) * kBytes};
+        unsigned char *z = row + at_x * kBytes;
+        const auto at = heights_around(z);
+        const int mean =
+            mean_of<Mean>(Mean::side(at, n.left, n), at, n, Mean::side(at, n.right, n));
+        *reinterpret_cast<Height *>(z) = displaced_height(mean, *offsets.take(1) - bias);
     };
     int64_t x = lattice.first_x;
     if (x < s && x <= last) displace_at_border(x), x += step;
     while (x + s <= last) {  // in runs of at most one batch of offsets
-        // These points and their neighbours lie within the row, so their columns are ints.
+        // These points and their neighbours lie within the row, so their columns are ints. The
+        // step is a power of two, so the points up to the last are counted with a shift.
         const int first = static_cast<int>(x), stride = static_cast<int>(step);
-        const int count =
-            std::min((static_cast<int>(last) - s - first) / stride + 1, Offsets::kBatch);
+        const int steps =
+            (static_cast<int>(last) - s - first) >> std::countr_zero(static_cast<unsigned>(stride));
+        const int count = std::min(steps + 1, Offsets::kBatch);
         const int32_t *offset = offsets.take(count);
         int k = 0;
 #if KELVARON_VECTOR_UNIT
-        if constexpr (std::is_same_v<Mean, Corners> || std::is_same_v<Mean, Cross>) {
+        if constexpr (std::is_same_v<Heights, PixelHeights> &&
+                      (std::is_same_v<Mean, Corners> || std::is_same_v<Mean, Cross>)) {
             if (s == 1 && level.lanes) {
+                const auto pixels = [&](int r) {
+                    return surface_pixel(level.surface(), 0, std::clamp(r, 0, level.last_y));
+                };
                 k = (std::is_same_v<Mean, Corners> ? finest::refine_centres : finest::refine_lines)(
-                    row, up, down, x, last_x, offset, bias, count);
+                    pixels(y), pixels(y - 1), pixels(y + 1), x, last_x, offset, bias, count);
             }
         }
 #endif
-        // A pointer to each point's height field and the byte offsets of its neighbours' ones:
-        // every height then takes a single load on a processor whose loads add only a register
-        // or a constant to an address.
-        constexpr std::ptrdiff_t kPixelBytes = sizeof(Pixel);
-        const Neighbours interior = {(up - row) * kPixelBytes, (down - row) * kPixelBytes,
-                                     -s * kPixelBytes, s * kPixelBytes};
-        auto *z = reinterpret_cast<unsigned char *>(&row[first + k * stride].z);
-        for (; k < count; ++k, z += stride * kPixelBytes) {
-            const auto height = [z](std::ptrdiff_t bytes) KELVARON_INLINE_LAMBDA {
-                return int{*reinterpret_cast<const uint16_t *>(z + bytes)};
-            };
-            touch(z);
-            *reinterpret_cast<uint16_t *>(z) =
-                displaced_height(Mean()(height, interior), offset[k] - bias);
+        // A pointer to each point's height and the byte offsets of its neighbours': every height
+        // then takes a single load on a processor whose loads add only a register or a constant
+        // to an address. Each point's right part is the next one's left: it lies in column x + s,
+        // which is no point of the pass, so the store at x leaves it as read.
+        const Neighbours n = {up, down, -s * kBytes, s * kBytes};
+        const std::ptrdiff_t advance = stride * kBytes;
+        unsigned char *z = row + (first + k * stride) * kBytes;
+        const unsigned char *const end = z + (count - k) * advance;
+        const int32_t *point_offset = offset + k;
+        int left = Mean::side(heights_around(z), n.left, n);
+        const auto run = [&](auto biased) KELVARON_INLINE_LAMBDA {
+            for (; z != end; z += advance, ++point_offset) {
+                const auto at = heights_around(z);
+                const int right = Mean::side(at, n.right, n);
+                const int mean = mean_of<Mean>(left, at, n, right);
+                left = right;
+                // The first pass to write a row of a level: its lines come in before the stores.
+                if constexpr (std::is_same_v<Mean, Corners>) touch(z);
+                *reinterpret_cast<Height *>(z) =
+                    displaced_height(mean, biased ? *point_offset - bias : *point_offset);
+            }
+        };
+        if (bias != 0) {
+            run(std::true_type{});
+        } else {
+            run(std::false_type{});
         }
         x += count * step;
     }
@@ -377,20 +490,16 @@ int64_t points(const Lattice &lattice, int step) {
 
 // Displaces the points of the lattice, row by row (the order of the draws), from the context's
 // random source.
-template <class Mean>
-void refine_lattice(const Level &level, const Lattice &lattice) {
+template <class Mean, class Heights>
+void refine_lattice(const Level<Heights> &level, const Lattice &lattice) {
     const int step = 2 * level.s;
-    RenderContext *context = level.surface->context;
-    Offsets offsets(*context, level.range, points(lattice, step));
+    RenderContext *context = level.surface()->context;
+    Offsets offsets(*context, level.range, points(lattice, step), level.draws_in_lanes());
     for_each_step(lattice.first_y, step, lattice.last_y,
                   [&](int y) { refine_row<Mean>(level, lattice, y, offsets); });
     context->lcg_state = offsets.stream().lcg_state;
     context->pm_state = offsets.stream().pm_state;
 }
-
-// What happens to a row once a level has given it its last height: for terrain_build, the ground
-// colour and unlit intensity, written while the row is in the cache.
-using FinishRow = void (*)(Surface *surface, int y);
 
 // The six passes of one level, in the order that fixes the sequence of draws: the three edges,
 // then the square centres, the vertical and the horizontal grid lines. Those three cover the
@@ -406,7 +515,8 @@ using FinishRow = void (*)(Surface *surface, int y);
 // below in even columns, which no pass of this level changes again; a horizontal line point reads
 // the centres above and below, done in this step and the one before. Once step j is done, rows
 // 2js and (2j + 1) s take no further height from this level.
-void refine_level(const Level &level, FinishRow finish) {
+template <class Heights>
+void refine_level(const Level<Heights> &level) {
     const int s = level.s, X = level.last_x, Y = level.last_y;
     refine_lattice<Across>(level, {s, X, 0, 0});  // top edge
     refine_lattice<Across>(level, {s, X, Y, Y});  // bottom edge
@@ -420,7 +530,7 @@ void refine_level(const Level &level, FinishRow finish) {
         return;
     }
     const int step = 2 * s;
-    RenderContext *context = level.surface->context;
+    RenderContext *context = level.surface()->context;
     RenderContext start = *context;
     // The stream after n more draws, in skips that fit random_skip's count.
     const auto skip = [&start](int64_t n) {
@@ -428,11 +538,12 @@ void refine_level(const Level &level, FinishRow finish) {
             kelvaron::random_skip(&start, static_cast<uint32_t>(std::min<int64_t>(n, UINT32_MAX)));
         }
     };
-    Offsets centre_offsets(start, level.range, points(centres, step));
+    const bool lanes = level.draws_in_lanes();
+    Offsets centre_offsets(start, level.range, points(centres, step), lanes);
     skip(points(centres, step));
-    Offsets vertical_offsets(start, level.range, points(verticals, step));
+    Offsets vertical_offsets(start, level.range, points(verticals, step), lanes);
     skip(points(verticals, step));
-    Offsets horizontal_offsets(start, level.range, points(horizontals, step));
+    Offsets horizontal_offsets(start, level.range, points(horizontals, step), lanes);
     for (int64_t row = 0; row <= Y; row += step) {
         const int r = static_cast<int>(row);
         if (row + s <= Y) {
@@ -440,71 +551,86 @@ void refine_level(const Level &level, FinishRow finish) {
             refine_row<Cross>(level, verticals, r + s, vertical_offsets);
         }
         refine_row<Cross>(level, horizontals, r, horizontal_offsets);
-        if (finish != nullptr) {
-            finish(level.surface, r);
-            if (row + s <= Y) finish(level.surface, r + s);
-        }
     }
     // Every draw of the three is made: the source goes on from where the last stream ends.
     context->lcg_state = horizontal_offsets.stream().lcg_state;
     context->pm_state = horizontal_offsets.stream().pm_state;
 }
 
-// How a build goes: the handheld's plain path (rowwise, painting rows as they are done), or the
-// finest level in vector lanes where the processor has them.
-struct Schedule {
-    bool lanes, rowwise;
-};
-constexpr Schedule kChosen = {true, KELVARON_SMALL_CACHE != 0};
-constexpr Schedule kPlain = {false, true};
+// The value v moved by one draw of the context's random source for the range, as a height.
+uint16_t displacement(RenderContext *context, int v, int range) {
+    return displaced(v, offset_of(random_below(context, draw_bound(range)), range));
+}
 
-// The height field: seeds, then every level down to spacing 1. When the levels run row by row,
-// the finest one's rows take `finish` as they are done.
-void generate(Surface *surface, float base, float amplitude, float roughness, int tile_size,
-              FinishRow finish, Schedule schedule) {
+// Seeds row `row` (0 <= row < h) of the heights: the grid columns, then the last column once
+// more (a second draw there wins). The base may be any int, so these take the displacement in
+// wide arithmetic, one draw at a time.
+template <class Heights>
+void seed_row(const Heights &heights, int spacing, int base, int range, int row) {
+    RenderContext *context = heights.surface->context;
+    const int last = heights.surface->w - 1;
+    unsigned char *at = heights.row(row);
+    const auto seed = [&](int x) {
+        *reinterpret_cast<Height *>(at + x * Heights::kBytes) = displacement(context, base, range);
+    };
+    for_each_step(0, spacing, last, seed);
+    seed(last);
+}
+
+// How a build goes: the handheld's plain path (rowwise over a plane of heights), or the finest
+// level in vector lanes where the processor has them.
+struct Schedule {
+    bool lanes, rowwise, plane;
+};
+constexpr Schedule kChosen = {true, KELVARON_SMALL_CACHE != 0, KELVARON_SMALL_CACHE != 0};
+constexpr Schedule kPlain = {false, true, true};
+
+// The height field: seeds, then every level down to spacing 1.
+template <class Heights>
+void generate(const Heights &heights, float base, float amplitude, float roughness, int tile_size,
+              Schedule schedule) {
     const int spacing = seed_spacing(tile_size);
-    const int last_row = surface->h - 1;
+    const int last_row = heights.surface->h - 1;
     const int base_steps = to_steps(base);
     float range = amplitude;
 
-    auto seed = [&](int row) {
-        terrain_seed_row(surface, spacing, base_steps, to_steps(range), row);
-    };
+    auto seed = [&](int row) { seed_row(heights, spacing, base_steps, to_steps(range), row); };
     for_each_step(0, spacing, last_row, seed);
     seed(last_row);  // the last row is a grid line too, even when already seeded
 
     for (int s = spacing >> 1; s != 0; s >>= 1) {
         range *= roughness;
-        refine_level(Level{surface, s, to_steps(range), surface->w - 1, last_row,
-                           schedule.lanes, schedule.rowwise},
-                     s == 1 ? finish : nullptr);
+        refine_level(Level<Heights>{heights, s, to_steps(range), heights.surface->w - 1, last_row,
+                                    schedule.lanes, schedule.rowwise});
     }
 }
 
-// A row of a built landscape: every pixel's colour, alpha and intensity the ground's, its height
-// as generated.
-void paint_ground(Surface *surface, int y) {
-    Pixel *row = surface_pixel(surface, 0, y);
-    const uint32_t colour = kelvaron::kGroundColour;
-    for (int x = 0; x < surface->w; ++x) {
-        kelvaron::store_colour(row[x], colour);
-        row[x].i = kGround.i;
+// Every pixel the ground with its height from the plane. Rows from the last up, each from its
+// right end: row y of the plane lies in pixel row y / 4, so painting pixel row y >= 1 overwrites
+// plane rows 4y .. 4y + 3, all below it and painted already; painting pixel x of row 0
+// overwrites plane heights 4x .. 4x + 3 of row 0 (and of rows 1 .. 3 beyond its end), its own
+// and those of pixels painted already.
+void paint_from_plane(Surface *surface) {
+    const PlaneHeights plane{surface};
+    for (int y = surface->h - 1; y >= 0; --y) {
+        const auto *heights = reinterpret_cast<const Height *>(plane.row(y));
+        Pixel *row = surface_pixel(surface, 0, y);
+        for (int x = surface->w - 1; x >= 0; --x) paint_pixel(row[x], heights[x]);
     }
 }
 
-// The surface painted with the ground, then generated. Where the levels run row by row and reach
-// every pixel (a tile size of 2 or more), each row is painted as the finest level finishes it,
-// while it is in the cache, rather than all of them first: the heights it holds by then are the
-// generated ones whatever the surface held before.
+// The surface painted with the ground, its heights generated. Over a plane of heights, the
+// painting comes last and writes each pixel once.
 void build(Surface *surface, float base, float amplitude, float roughness, int tile_size,
            Schedule schedule) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
-    if (schedule.rowwise && seed_spacing(tile_size) >= 2) {
-        generate(surface, base, amplitude, roughness, tile_size, paint_ground, schedule);
+    if (schedule.plane) {
+        generate(PlaneHeights{surface}, base, amplitude, roughness, tile_size, schedule);
+        paint_from_plane(surface);
         return;
     }
     surface_fill(CHAN_ALL, surface, nullptr, &kGround);
-    generate(surface, base, amplitude, roughness, tile_size, nullptr, schedule);
+    generate(PixelHeights{surface}, base, amplitude, roughness, tile_size, schedule);
 }
 
 }  // namespace
@@ -523,7 +649,7 @@ void terrain_build(Surface *surface, float base, float amplitude, float roughnes
 void terrain_generate(Surface *surface, float base, float amplitude, float roughness,
                       int tile_size) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;  // no pixel to seed
-    generate(surface, base, amplitude, roughness, tile_size, nullptr, kChosen);
+    generate(PixelHeights{surface}, base, amplitude, roughness, tile_size, kChosen);
 }
 
 Pixel *terrain_height_at(const Surface *surface, int x, int y) {
@@ -539,20 +665,13 @@ int terrain_average4(int h1, int h2, int h3, int h4) {
 
 void terrain_displace(RenderContext *context, int v, int range, Pixel *pixel) {
     if (context == nullptr || pixel == nullptr) return;
-    pixel->z = displaced(v, offset_of(random_below(context, draw_bound(range)), range));
+    pixel->z = displacement(context, v, range);
 }
 
 void terrain_seed_row(Surface *surface, int spacing, int base, int range, int row) {
     if (surface == nullptr || row < 0 || row >= surface->h) return;  // no row to seed
-    const int last = surface->w - 1;
-    if (last < 0) return;  // no pixel to seed
-    spacing = valid_spacing(spacing);
-    // The grid columns, then the last column once more (a second draw there wins). The base may
-    // be any int, so these take the displacement in wide arithmetic, one draw at a time.
-    Pixel *pixels = surface_pixel(surface, 0, row);
-    for_each_step(0, spacing, last,
-                  [&](int x) { terrain_displace(surface->context, base, range, &pixels[x]); });
-    terrain_displace(surface->context, base, range, &pixels[last]);
+    if (surface->w < 1 || surface->context == nullptr) return;       // no pixel, no draws
+    seed_row(PixelHeights{surface}, valid_spacing(spacing), base, range, row);
 }
 
 }  // extern "C"

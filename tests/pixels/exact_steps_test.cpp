@@ -187,7 +187,8 @@ TEST(WordDivider, DividesEveryNumeratorExactly) {
     std::vector<uint32_t> divisors;
     for (uint32_t d = 2; d < (1u << 17); d += kStride) divisors.push_back(d);
     for (int b = 17; b < 32; ++b)
-        for (int64_t delta = -3; delta <= 3; ++delta) divisors.push_back(uint32_t((1ll << b) + delta));
+        for (int64_t delta = -3; delta <= 3; ++delta)
+            divisors.push_back(uint32_t((1ll << b) + delta));
     divisors.insert(divisors.end(), {4294967295u, 4294967294u, 2863311531u, 1000000007u});
     const size_t sampled = divisors.size();
     for (uint32_t n = 1; n <= 3000; n += n < 700 ? 1 : kStride) divisors.push_back(4294967295u / n);

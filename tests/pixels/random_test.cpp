@@ -314,8 +314,8 @@ TEST(RandomClear, CountsTheDrawsBeforeTheNextUnclearState) {
 // Clear runs against one call of random_below per number, up to the last clear draw, over bounds
 // whose divisions round either way and balances at both ends.
 TEST(RandomClear, FillMatchesDrawsMadeOneByOne) {
-    std::vector<uint32_t> ns = {2, 3, 10, 100, 618, 1472, 3504, 8344, 19868, 47308, 112640, 262143,
-                                1u << 20, 2147483647u};
+    std::vector<uint32_t> ns = {2,    3,     10,    100,    618,    1472,     3504,
+                                8344, 19868, 47308, 112640, 262143, 1u << 20, 2147483647u};
     for (uint32_t n = 5; n < 2147483647u / 7; n = n * 7 + 3) ns.push_back(n);
     uint32_t start = 16576;
     for (float balance : {0.0f, 0.37f, 0.5f, 1.0f})
@@ -339,7 +339,8 @@ TEST(RandomClear, FillMatchesDrawsMadeOneByOne) {
                 start = start * 69069u + 1u;
             }
         }
-    for (uint32_t n : {0u, 2147483648u, 4294967295u}) EXPECT_FALSE(kelvaron::random_divider(n).valid);
+    for (uint32_t n : {0u, 2147483648u, 4294967295u})
+        EXPECT_FALSE(kelvaron::random_divider(n).valid);
 }
 
 // Skips long enough to pass the states that reduce, against the draws made one by one.
