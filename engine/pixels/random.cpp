@@ -220,12 +220,16 @@ KELVARON_INLINE Wide quotient(Wide low_product, Wide high_product) {
     return (high_product + (low_product >> 32)) >> 32;
 }
 
-// Weighting: the two generators' draws, each scaled below n, weighed by the balance:
-// x1 balance + x2 (kBalanceMax - balance), formed as (x1 - x2) balance + x2 kBalanceMax, which
-// is the same modulo 2^32 (the products distribute over the wrapping sums) with one
-// multiplication fewer: x2 kBalanceMax is (x2 << 14) - x2.
+// Weighting: the two generators' draws, each scaled below n, weighed by the balance.
 template <class Draws>
 KELVARON_INLINE Draws weigh(Draws x1, Draws x2, uint32_t balance) {
+    return (x1 * balance + x2 * (kBalanceMax - balance)) >> kBalanceBits;
+}
+
+// The same weighting with one multiplication, for a processor whose multiplications take several
+// cycles: (x1 - x2) balance + x2 kBalanceMax is x1 balance + x2 (kBalanceMax - balance) modulo
+// 2^32 (products distribute over wrapping sums), and x2 kBalanceMax is (x2 << 14) - x2.
+KELVARON_INLINE uint32_t weigh_once(uint32_t x1, uint32_t x2, uint32_t balance) {
     return ((x1 - x2) * balance + x2 * kBalanceMax) >> kBalanceBits;
 }
 
@@ -336,15 +340,17 @@ KELVARON_INLINE void skip_by_jumps(RenderContext *context, uint32_t count) {
 }
 
 // The draws a run of random_fill_clear makes, from a context whose next `count` draws are clear
-// (random_clear_draws): random_below's steps with the second generator's as its affine step, and
-// the divisions as divider's top words. The second generator is held plus divider.inc, so that
-// the number divided is the state itself: pm + inc -> (16807 pm - 1) + inc is
-// v -> 16807 v + (inc - 1 - 16807 inc).
-KELVARON_INLINE void fill_clear(RenderContext *context, const WordDivider &run_divider,
+// (random_clear_draws): random_below's steps with the second generator's as its affine step. With
+// kWords, the divisions are the divider's top words and the weighting takes one multiplication:
+// the 32-bit processors' way, and the handheld's. The second generator is held plus the word
+// division's inc, so that the number divided is the state itself: pm + inc -> (16807 pm - 1) + inc
+// is v -> 16807 v + (inc - 1 - 16807 inc). Otherwise one long multiplication divides.
+template <bool kWords>
+KELVARON_INLINE void fill_clear(RenderContext *context, const ClearDivider &run_divider,
                                 uint32_t less, int32_t *out, int count) {
-    const WordDivider divider = run_divider;  // held in registers, where the draws cannot alias it
+    const ClearDivider divider = run_divider;  // in registers, where the draws cannot alias it
     uint32_t lcg = context->lcg_state;
-    const uint32_t inc = divider.inc;
+    const uint32_t inc = kWords ? divider.word.inc : 0u;
     uint32_t pm = context->pm_state + inc;
     const uint32_t multiplier = opaque(kPmMultiplier);
     const uint32_t add = inc - 1u - kPmMultiplier * inc;
@@ -353,9 +359,15 @@ KELVARON_INLINE void fill_clear(RenderContext *context, const WordDivider &run_d
     for (int k = 0; k < count; ++k) {
         lcg = kLcgStep(lcg);
         pm = pm * multiplier + add;
-        const uint32_t x1 = divider.divide(lcg_output(lcg));
-        const uint32_t x2 = divider.divide_raised(pm);
-        out[k] = static_cast<int32_t>(weigh(x1, x2, balance) - less);
+        uint32_t blend;
+        if constexpr (kWords) {
+            blend = weigh_once(divider.word.divide(lcg_output(lcg)), divider.word.divide_raised(pm),
+                               balance);
+        } else {
+            blend = weigh(divide_nonzero(lcg_output(lcg), divider.magic),
+                          divide_nonzero(pm, divider.magic), balance);
+        }
+        out[k] = static_cast<int32_t>(blend - less);
     }
     context->lcg_state = lcg;
     context->pm_state = pm - inc;
@@ -371,9 +383,14 @@ void plain::random_skip(RenderContext *context, uint32_t count) {
     skip_by_jumps(context, count);
 }
 
-void plain::random_fill_clear(RenderContext *context, const WordDivider &divider, uint32_t less,
+void plain::random_fill_clear(RenderContext *context, const ClearDivider &divider, uint32_t less,
                               int32_t *out, int count) {
-    fill_clear(context, divider, less, out, count);
+    fill_clear<true>(context, divider, less, out, count);
+}
+
+void random_fill_clear(RenderContext *context, const ClearDivider &divider, uint32_t less,
+                       int32_t *out, int count) {
+    fill_clear<!KELVARON_WIDE_MULTIPLY>(context, divider, less, out, count);
 }
 
 uint32_t random_clear_draws(const RenderContext *context) {
@@ -383,8 +400,11 @@ uint32_t random_clear_draws(const RenderContext *context) {
                      orbit::steps(here, orbit::kZeroPlace)});
 }
 
-WordDivider random_divider(uint32_t n) {
-    return n != 0 ? WordDivider::of(UINT32_MAX / n) : WordDivider{};
+ClearDivider random_divider(uint32_t n) {
+    if (n == 0) return {};
+    const uint32_t q = UINT32_MAX / n;
+    const WordDivider word = WordDivider::of(q);
+    return {word, KELVARON_WIDE_MULTIPLY ? divide_magic(q) : 0, word.valid};
 }
 
 #if KELVARON_X86_BUILDS

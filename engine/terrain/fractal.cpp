@@ -86,12 +86,9 @@ int32_t height_offset(uint32_t draw, int range) {
     return static_cast<int32_t>(std::clamp<int64_t>(offset_of(draw, range), -65536, 65536));
 }
 
-// A height moved by a height offset, clamped to the range of z: out of the range v >> 16 is not 0,
-// and the sign bits v >> 31 (all ones below 0, none above 65535), inverted, have the low 16 bits
-// of the end it clamps to. Two instructions on an ARM.
-KELVARON_INLINE uint16_t displaced_height(int32_t height, int32_t offset) {
-    const int32_t v = height + offset;
-    return static_cast<uint16_t>((v >> 16) != 0 ? ~(v >> 31) : v);
+// A height moved by a height offset, clamped to the range of z.
+uint16_t displaced_height(int32_t height, int32_t offset) {
+    return static_cast<uint16_t>(std::clamp(height + offset, 0, 65535));
 }
 
 // The floor of the mean of four values, in a type wide enough for their sum.
@@ -100,6 +97,11 @@ KELVARON_INLINE Int average4(Int h1, Int h2, Int h3, Int h4) {
     return (h1 + h2 + h3 + h4) >> 2;
 }
 
+// How the draws of a run are made: in batches by random_fill_below (in vector lanes where the x86
+// builds are), or, for a run clear of the states random_fill_clear cannot follow, by it, as this
+// processor makes them or as the handheld does (plain).
+enum class Draws { batches, clear, plain };
+
 // The offsets of a run of displacements with one range, drawn ahead in batches from a random
 // stream of its own: a copy of a context's generator state, which the run advances by exactly
 // `count` draws, as many as it has displacements (stream() gives it back afterwards).
@@ -107,13 +109,13 @@ class Offsets {
    public:
     static constexpr int kBatch = 256;
 
-    // Where draws are made one after another (not in x86 lanes, `lanes`), a run of at least
-    // this many draws with a range of at most 2^30 either way is checked once for being clear
-    // of the states random_fill_clear cannot follow, which then makes its draws, the range
-    // already taken off: a run of random draws meets such a state about once in 2^30 draws.
+    // Unless the draws come in batches, a run of at least this many draws with a range of at most
+    // 2^30 either way is checked once for being clear of the states random_fill_clear cannot
+    // follow, which then makes its draws, the range already taken off: a run of random draws
+    // meets such a state about once in 2^30 draws.
     static constexpr int64_t kClearRun = 64;
 
-    Offsets(const RenderContext &stream, int range, int64_t count, bool lanes)
+    Offsets(const RenderContext &stream, int range, int64_t count, Draws draws)
         : stream_(stream),
           range_(range),
           bound_(draw_bound(range)),
@@ -122,10 +124,12 @@ class Offsets {
           // at most 2^30 either way a draw less the range fits an int: the draws are kept as
           // they come, and the range is taken off where they are used.
           bias_(range != 0 && range >= -(1 << 30) && range <= (1 << 30) ? range : 0) {
-        if (lanes || bias_ == 0 || count < kClearRun) return;
+        if (draws == Draws::batches || bias_ == 0 || count < kClearRun) return;
         divider_ = kelvaron::random_divider(bound_);
-        clear_ = divider_.valid && kelvaron::random_clear_draws(&stream_) >= count;
-        if (clear_) bias_ = 0;
+        if (!divider_.valid || kelvaron::random_clear_draws(&stream_) < count) return;
+        clear_ = draws == Draws::plain ? kelvaron::plain::random_fill_clear
+                                       : kelvaron::random_fill_clear;
+        bias_ = 0;
     }
 
     // What to take off each of the values take() gives to make it an offset.
@@ -151,11 +155,10 @@ class Offsets {
         const int kept = drawn_ - next_;
         std::copy(offsets_ + next_, offsets_ + drawn_, offsets_);
         const int more =
-            static_cast<int>(std::min<int64_t>((clear_ ? count : kBatch) - kept, left_));
+            static_cast<int>(std::min<int64_t>((clear_ != nullptr ? count : kBatch) - kept, left_));
         int32_t *offsets = offsets_ + kept;
-        if (clear_) {
-            kelvaron::plain::random_fill_clear(&stream_, divider_, static_cast<uint32_t>(range_),
-                                               offsets, more);
+        if (clear_ != nullptr) {
+            clear_(&stream_, divider_, static_cast<uint32_t>(range_), offsets, more);
         } else {
             auto *draws = reinterpret_cast<uint32_t *>(offsets);  // converted in place, if at all
             kelvaron::random_fill_below(&stream_, bound_, draws, more);
@@ -175,13 +178,15 @@ class Offsets {
     uint32_t bound_;
     int64_t left_;  // draws not yet made
     int32_t bias_;
-    kelvaron::WordDivider divider_{};
-    bool clear_ = false;  // random_fill_clear makes the draws
+    kelvaron::ClearDivider divider_{};
+    // The random_fill_clear that makes the draws of a clear run, or none.
+    void (*clear_)(RenderContext *, const kelvaron::ClearDivider &, uint32_t, int32_t *,
+                   int) = nullptr;
     int next_ = 0, drawn_ = 0;
     int32_t offsets_[kBatch];
 };
 
-// A height as a build reads and writes it, wherever it is kept.
+// A height kept in memory that holds pixels, read and written as a height.
 using Height = uint16_t __attribute__((may_alias));
 
 // A pixel of a built landscape: the ground's colour, alpha and intensity, and its height.
@@ -194,6 +199,7 @@ KELVARON_INLINE void paint_pixel(Pixel &pixel, uint32_t height) {
 //
 // In the pixels' own z fields: terrain_generate, and terrain_build where the cache is large.
 struct PixelHeights {
+    using Value = uint16_t;  // the z field itself
     static constexpr std::ptrdiff_t kBytes = sizeof(Pixel);
     Surface *surface;
 
@@ -208,6 +214,7 @@ struct PixelHeights {
 // plane within its own pixels. For terrain_build where the cache is small, which then paints
 // every pixel from the plane (paint_from_plane).
 struct PlaneHeights {
+    using Value = Height;
     static constexpr std::ptrdiff_t kBytes = sizeof(Height);
     Surface *surface;
 
@@ -226,11 +233,9 @@ struct Level {
     int last_x, last_y;
     bool lanes;    // the finest level's interior in vector lanes, where the processor has them
     bool rowwise;  // the centres and grid lines row by row together (refine_level)
+    Draws draws;   // how runs of draws are made (Offsets)
 
     Surface *surface() const { return heights.surface; }
-
-    // The chosen build's draws come in x86 vector lanes, where they are built.
-    bool draws_in_lanes() const { return lanes && KELVARON_X86_BUILDS; }
 
     // Row y, clamped to the surface.
     unsigned char *row(int y) const { return heights.row(std::clamp(y, 0, last_y)); }
@@ -304,15 +309,20 @@ struct Cross {  // a grid line's midpoint: left, right, up and down
 // A point's mean from its parts.
 template <class Mean, class At>
 KELVARON_INLINE int mean_of(int left, At at, const Neighbours &n, int right) {
-    return (left + Mean::middle(at, n) + right) >> 2;
+    return (Mean::middle(at, n) + left + right) >> 2;
 }
 
-// The height at p, and heights around it at offsets in bytes.
-KELVARON_INLINE int height_at(const unsigned char *p) {
-    return int{*reinterpret_cast<const Height *>(p)};
-}
+// The heights around the height at p, at offsets in bytes, and a store of the height at p, where
+// Heights keeps them.
+template <class Heights>
 KELVARON_INLINE auto heights_around(const unsigned char *p) {
-    return [p](std::ptrdiff_t bytes) KELVARON_INLINE_LAMBDA { return height_at(p + bytes); };
+    return [p](std::ptrdiff_t bytes) KELVARON_INLINE_LAMBDA {
+        return int{*reinterpret_cast<const typename Heights::Value *>(p + bytes)};
+    };
+}
+template <class Heights>
+KELVARON_INLINE void store_height(unsigned char *p, uint16_t height) {
+    *reinterpret_cast<typename Heights::Value *>(p) = height;
 }
 
 // The points of one pass: rows first_y, first_y + 2s, ... up to last_y, and in each the columns
@@ -422,10 +432,10 @@ void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offs
         const int at_x = static_cast<int>(x);
         const Neighbours n = {up, down, (left - at_x) * kBytes, (right - at_x) * kBytes};
         unsigned char *z = row + at_x * kBytes;
-        const auto at = heights_around(z);
+        const auto at = heights_around<Heights>(z);
         const int mean =
             mean_of<Mean>(Mean::side(at, n.left, n), at, n, Mean::side(at, n.right, n));
-        *reinterpret_cast<Height *>(z) = displaced_height(mean, *offsets.take(1) - bias);
+        store_height<Heights>(z, displaced_height(mean, *offsets.take(1) - bias));
     };
     int64_t x = lattice.first_x;
     if (x < s && x <= last) displace_at_border(x), x += step;
@@ -452,30 +462,41 @@ void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offs
 #endif
         // A pointer to each point's height and the byte offsets of its neighbours': every height
         // then takes a single load on a processor whose loads add only a register or a constant
-        // to an address. Each point's right part is the next one's left: it lies in column x + s,
-        // which is no point of the pass, so the store at x leaves it as read.
+        // to an address.
         const Neighbours n = {up, down, -s * kBytes, s * kBytes};
-        const std::ptrdiff_t advance = stride * kBytes;
         unsigned char *z = row + (first + k * stride) * kBytes;
-        const unsigned char *const end = z + (count - k) * advance;
-        const int32_t *point_offset = offset + k;
-        int left = Mean::side(heights_around(z), n.left, n);
-        const auto run = [&](auto biased) KELVARON_INLINE_LAMBDA {
-            for (; z != end; z += advance, ++point_offset) {
-                const auto at = heights_around(z);
-                const int right = Mean::side(at, n.right, n);
-                const int mean = mean_of<Mean>(left, at, n, right);
-                left = right;
-                // The first pass to write a row of a level: its lines come in before the stores.
-                if constexpr (std::is_same_v<Mean, Corners>) touch(z);
-                *reinterpret_cast<Height *>(z) =
-                    displaced_height(mean, biased ? *point_offset - bias : *point_offset);
-            }
+        const auto displace = [&](int mean, int32_t offset) KELVARON_INLINE_LAMBDA {
+            // The first pass to write a row of a level: its lines come in before the stores.
+            if constexpr (std::is_same_v<Mean, Corners>) touch(z);
+            store_height<Heights>(z, displaced_height(mean, offset));
         };
-        if (bias != 0) {
-            run(std::true_type{});
+        if constexpr (std::is_same_v<Heights, PlaneHeights>) {
+            // The handheld's path, one point at a time: each point's right part is the next
+            // one's left, a load fewer a point. It lies in column x + s, which is no point of the
+            // pass, so the store at x leaves it as read. Clear runs of draws come with no bias.
+            const unsigned char *const end = z + (count - k) * stride * kBytes;
+            const auto run = [&](auto point_bias) KELVARON_INLINE_LAMBDA {
+                int left = Mean::side(heights_around<Heights>(z), n.left, n);
+                for (const int32_t *point = offset + k; z != end; z += stride * kBytes, ++point) {
+                    const auto at = heights_around<Heights>(z);
+                    const int right = Mean::side(at, n.right, n);
+                    displace(mean_of<Mean>(left, at, n, right), *point - point_bias);
+                    left = right;
+                }
+            };
+            if (bias == 0) {
+                run(std::integral_constant<int32_t, 0>{});
+            } else {
+                run(bias);
+            }
         } else {
-            run(std::false_type{});
+            // Every point on its own, so that compilers can make vector lanes of the loop.
+            for (; k < count; ++k, z += stride * kBytes) {
+                const auto at = heights_around<Heights>(z);
+                displace(
+                    mean_of<Mean>(Mean::side(at, n.left, n), at, n, Mean::side(at, n.right, n)),
+                    offset[k] - bias);
+            }
         }
         x += count * step;
     }
@@ -494,7 +515,7 @@ template <class Mean, class Heights>
 void refine_lattice(const Level<Heights> &level, const Lattice &lattice) {
     const int step = 2 * level.s;
     RenderContext *context = level.surface()->context;
-    Offsets offsets(*context, level.range, points(lattice, step), level.draws_in_lanes());
+    Offsets offsets(*context, level.range, points(lattice, step), level.draws);
     for_each_step(lattice.first_y, step, lattice.last_y,
                   [&](int y) { refine_row<Mean>(level, lattice, y, offsets); });
     context->lcg_state = offsets.stream().lcg_state;
@@ -538,12 +559,11 @@ void refine_level(const Level<Heights> &level) {
             kelvaron::random_skip(&start, static_cast<uint32_t>(std::min<int64_t>(n, UINT32_MAX)));
         }
     };
-    const bool lanes = level.draws_in_lanes();
-    Offsets centre_offsets(start, level.range, points(centres, step), lanes);
+    Offsets centre_offsets(start, level.range, points(centres, step), level.draws);
     skip(points(centres, step));
-    Offsets vertical_offsets(start, level.range, points(verticals, step), lanes);
+    Offsets vertical_offsets(start, level.range, points(verticals, step), level.draws);
     skip(points(verticals, step));
-    Offsets horizontal_offsets(start, level.range, points(horizontals, step), lanes);
+    Offsets horizontal_offsets(start, level.range, points(horizontals, step), level.draws);
     for (int64_t row = 0; row <= Y; row += step) {
         const int r = static_cast<int>(row);
         if (row + s <= Y) {
@@ -571,7 +591,7 @@ void seed_row(const Heights &heights, int spacing, int base, int range, int row)
     const int last = heights.surface->w - 1;
     unsigned char *at = heights.row(row);
     const auto seed = [&](int x) {
-        *reinterpret_cast<Height *>(at + x * Heights::kBytes) = displacement(context, base, range);
+        store_height<Heights>(at + x * Heights::kBytes, displacement(context, base, range));
     };
     for_each_step(0, spacing, last, seed);
     seed(last);
@@ -581,9 +601,11 @@ void seed_row(const Heights &heights, int spacing, int base, int range, int row)
 // level in vector lanes where the processor has them.
 struct Schedule {
     bool lanes, rowwise, plane;
+    Draws draws;
 };
-constexpr Schedule kChosen = {true, KELVARON_SMALL_CACHE != 0, KELVARON_SMALL_CACHE != 0};
-constexpr Schedule kPlain = {false, true, true};
+constexpr Schedule kChosen = {true, KELVARON_SMALL_CACHE != 0, KELVARON_SMALL_CACHE != 0,
+                              KELVARON_X86_BUILDS ? Draws::batches : Draws::clear};
+constexpr Schedule kPlain = {false, true, true, Draws::plain};
 
 // The height field: seeds, then every level down to spacing 1.
 template <class Heights>
@@ -601,7 +623,7 @@ void generate(const Heights &heights, float base, float amplitude, float roughne
     for (int s = spacing >> 1; s != 0; s >>= 1) {
         range *= roughness;
         refine_level(Level<Heights>{heights, s, to_steps(range), heights.surface->w - 1, last_row,
-                                    schedule.lanes, schedule.rowwise});
+                                    schedule.lanes, schedule.rowwise, schedule.draws});
     }
 }
 

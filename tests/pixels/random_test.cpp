@@ -311,34 +311,39 @@ TEST(RandomClear, CountsTheDrawsBeforeTheNextUnclearState) {
     EXPECT_LT(never, 250);
 }
 
-// Clear runs against one call of random_below per number, up to the last clear draw, over bounds
-// whose divisions round either way and balances at both ends.
+// Clear runs from both builds against one call of random_below per number, up to the last clear
+// draw, over bounds whose divisions round either way and balances at both ends.
 TEST(RandomClear, FillMatchesDrawsMadeOneByOne) {
+    using Fill =
+        void (*)(RenderContext *, const kelvaron::ClearDivider &, uint32_t, int32_t *, int);
+    const Fill builds[] = {kelvaron::random_fill_clear, kelvaron::plain::random_fill_clear};
     std::vector<uint32_t> ns = {2,    3,     10,    100,    618,    1472,     3504,
                                 8344, 19868, 47308, 112640, 262143, 1u << 20, 2147483647u};
     for (uint32_t n = 5; n < 2147483647u / 7; n = n * 7 + 3) ns.push_back(n);
     uint32_t start = 16576;
-    for (float balance : {0.0f, 0.37f, 0.5f, 1.0f})
-        for (uint32_t n : ns) {
-            const kelvaron::WordDivider divider = kelvaron::random_divider(n);
-            ASSERT_TRUE(divider.valid) << n;
-            for (int count : {1, 2, 31, 160}) {
-                for (uint32_t before : {start, back(kReducing[0], count), back(0u, count)}) {
-                    SCOPED_TRACE(::testing::Message() << "n " << n << ", " << count << " from "
-                                                      << before << " at " << balance);
-                    RenderContext fast = at_state(before, balance), single = fast;
-                    ASSERT_GE(kelvaron::random_clear_draws(&fast), static_cast<uint32_t>(count));
-                    std::vector<int32_t> out(static_cast<size_t>(count)), expect;
-                    kelvaron::plain::random_fill_clear(&fast, divider, 1234u, out.data(), count);
-                    for (int k = 0; k < count; ++k)
-                        expect.push_back(static_cast<int32_t>(random_below(&single, n) - 1234u));
-                    ASSERT_EQ(out, expect);
-                    ASSERT_EQ(fast.lcg_state, single.lcg_state);
-                    ASSERT_EQ(fast.pm_state, single.pm_state);
-                }
-                start = start * 69069u + 1u;
+    for (const Fill fill : builds)
+        for (float balance : {0.0f, 0.37f, 0.5f, 1.0f})
+            for (uint32_t n : ns) {
+                const kelvaron::ClearDivider divider = kelvaron::random_divider(n);
+                ASSERT_TRUE(divider.valid) << n;
+                for (int count : {1, 2, 31, 160})
+                    for (uint32_t before : {start, back(kReducing[0], count), back(0u, count)}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << (fill == builds[0] ? "chosen" : "plain") << ", n " << n
+                                     << ", " << count << " from " << before << " at " << balance);
+                        RenderContext fast = at_state(before, balance), single = fast;
+                        ASSERT_GE(kelvaron::random_clear_draws(&fast), uint32_t(count));
+                        std::vector<int32_t> out(static_cast<size_t>(count)), expect;
+                        fill(&fast, divider, 1234u, out.data(), count);
+                        for (int k = 0; k < count; ++k)
+                            expect.push_back(
+                                static_cast<int32_t>(random_below(&single, n) - 1234u));
+                        ASSERT_EQ(out, expect);
+                        ASSERT_EQ(fast.lcg_state, single.lcg_state);
+                        ASSERT_EQ(fast.pm_state, single.pm_state);
+                        start = start * 69069u + 1u;
+                    }
             }
-        }
     for (uint32_t n : {0u, 2147483648u, 4294967295u})
         EXPECT_FALSE(kelvaron::random_divider(n).valid);
 }
