@@ -208,19 +208,19 @@ struct PixelHeights {
     }
 };
 
-// In a plane of 16-bit heights packed into the surface's own pixels, four rows of heights to a row
-// of pixels: row y of the plane is quarter y mod 4 of pixel row y / 4. A level's rows then take a
-// quarter of the cache lines they take in the pixels, and a surface that is a view keeps its
-// plane within its own pixels. For terrain_build where the cache is small, which then paints
-// every pixel from the plane (paint_from_plane).
+// In a plane of 16-bit heights kept in the surface's own pixels: row y of the plane in the last
+// quarter of pixel row y. A level's rows then take a quarter of the cache lines they take in the
+// pixels, and a surface that is a view keeps its plane within its own pixels. For terrain_build
+// where the cache is small, which paints every pixel from the plane once its row of heights is
+// read no more (Painter).
 struct PlaneHeights {
     using Value = Height;
     static constexpr std::ptrdiff_t kBytes = sizeof(Height);
     Surface *surface;
 
     unsigned char *row(int y) const {
-        return reinterpret_cast<unsigned char *>(surface_pixel(surface, 0, y >> 2)) +
-               (y & 3) * std::ptrdiff_t{surface->w} * kBytes;
+        return reinterpret_cast<unsigned char *>(surface_pixel(surface, 0, y)) +
+               3 * std::ptrdiff_t{surface->w} * kBytes;
     }
 };
 
@@ -412,12 +412,70 @@ KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down,
 }  // namespace finest
 #endif
 
+// Paints the rows of a landscape built over a plane (PlaneHeights) from it, top down, each pixel
+// once: the ground with its height. A row may be painted once its heights are final and are read
+// no more. Left to right: painting pixel x overwrites the heights of the row's last quarter,
+// 6w + 2x' in 8x .. 8x + 7, x' from 4x - 3w to 4x - 3w + 3 <= x for every x < w, so the heights
+// of pixels painted already or (x' = x, when x = w - 1) of the pixel itself, read before.
+//
+// The finest level, refining top down, hands it rows as it finishes them (allow), and its grid
+// line runs paint two pixels a point of the rows it allows (refine_row): the stores then go out
+// while the core works on the points, and they meet the rows' last quarters in the cache. The
+// rows left are painted at the end (finish).
+class Painter {
+   public:
+    explicit Painter(Surface *surface) : surface_(surface), plane_{surface} {}
+
+    // Rows above `last` have their final heights, which are read no more.
+    void allow(int last) {
+        last_ = last;
+        if (ready_ == 0 && row_ < last_) ready_ = surface_->w - column_;
+    }
+
+    // The pixels of the current row that may be painted now, from `to`, their heights from
+    // `from`; advance() takes the count painted.
+    int ready() const { return ready_; }
+    Pixel *to() const { return surface_pixel(surface_, column_, row_); }
+    const Height *from() const {
+        return reinterpret_cast<const Height *>(plane_.row(row_)) + column_;
+    }
+    void advance(int painted) {
+        column_ += painted;
+        ready_ -= painted;
+        if (ready_ == 1) {  // the last pixel of a row, which a run paints no pair of
+            paint_pixel(*to(), *from());
+            ++column_, ready_ = 0;
+        }
+        if (column_ == surface_->w) {
+            column_ = 0, ++row_;
+            if (row_ < last_) ready_ = surface_->w;
+        }
+    }
+
+    // Paints every row not painted yet: at the end, when no height is read any more.
+    void finish() {
+        for (; row_ < surface_->h; ++row_, column_ = 0) {
+            const auto *heights = reinterpret_cast<const Height *>(plane_.row(row_));
+            Pixel *pixels = surface_pixel(surface_, 0, row_);
+            for (int x = column_; x < surface_->w; ++x) paint_pixel(pixels[x], heights[x]);
+        }
+    }
+
+   private:
+    Surface *surface_;
+    PlaneHeights plane_;
+    int last_ = 0;              // rows above it may be painted
+    int row_ = 0, column_ = 0;  // the next pixel to paint
+    int ready_ = 0;             // pixels of row_ from column_ that may be painted now
+};
+
 // Displaces the lattice's points on row y, left to right, each from its mean. The columns s to
 // either side are the neighbours; left of column 0 the grid is mirrored (onto column s), beyond
 // the last column it is clamped. Only the first and the last point can lie that close to the
 // border, so the points between them read their neighbours directly.
 template <class Mean, class Heights>
-void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offsets &offsets) {
+void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offsets &offsets,
+                Painter *painter = nullptr) {
     constexpr std::ptrdiff_t kBytes = Heights::kBytes;
     const int s = level.s, last_x = level.last_x;
     const int64_t step = 2 * int64_t{s}, last = lattice.last_x;
@@ -474,15 +532,32 @@ void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offs
             // The handheld's path, one point at a time: each point's right part is the next
             // one's left, a load fewer a point. It lies in column x + s, which is no point of the
             // pass, so the store at x leaves it as read. Clear runs of draws come with no bias.
-            const unsigned char *const end = z + (count - k) * stride * kBytes;
+            // With a painter, points each paint two pixels it has ready, as long as it has.
+            const std::ptrdiff_t advance = stride * kBytes;
+            const unsigned char *const end = z + (count - k) * advance;
             const auto run = [&](auto point_bias) KELVARON_INLINE_LAMBDA {
                 int left = Mean::side(heights_around<Heights>(z), n.left, n);
-                for (const int32_t *point = offset + k; z != end; z += stride * kBytes, ++point) {
+                const int32_t *point = offset + k;
+                const auto refine = [&]() KELVARON_INLINE_LAMBDA {
                     const auto at = heights_around<Heights>(z);
                     const int right = Mean::side(at, n.right, n);
                     displace(mean_of<Mean>(left, at, n, right), *point - point_bias);
                     left = right;
+                };
+                for (int pairs; painter != nullptr && z != end &&
+                                (pairs = std::min(static_cast<int>((end - z) / advance),
+                                                  painter->ready() / 2)) != 0;) {
+                    Pixel *to = painter->to();
+                    const Height *from = painter->from();
+                    const unsigned char *const end_of_pairs = z + pairs * advance;
+                    for (; z != end_of_pairs; z += advance, ++point, to += 2, from += 2) {
+                        refine();
+                        paint_pixel(to[0], from[0]);
+                        paint_pixel(to[1], from[1]);
+                    }
+                    painter->advance(2 * pairs);
                 }
+                for (; z != end; z += advance, ++point) refine();
             };
             if (bias == 0) {
                 run(std::integral_constant<int32_t, 0>{});
@@ -537,7 +612,7 @@ void refine_lattice(const Level<Heights> &level, const Lattice &lattice) {
 // the centres above and below, done in this step and the one before. Once step j is done, rows
 // 2js and (2j + 1) s take no further height from this level.
 template <class Heights>
-void refine_level(const Level<Heights> &level) {
+void refine_level(const Level<Heights> &level, Painter *painter) {
     const int s = level.s, X = level.last_x, Y = level.last_y;
     refine_lattice<Across>(level, {s, X, 0, 0});  // top edge
     refine_lattice<Across>(level, {s, X, Y, Y});  // bottom edge
@@ -566,11 +641,13 @@ void refine_level(const Level<Heights> &level) {
     Offsets horizontal_offsets(start, level.range, points(horizontals, step), level.draws);
     for (int64_t row = 0; row <= Y; row += step) {
         const int r = static_cast<int>(row);
+        // Rows above r - s have their final heights, which are read no more.
+        if (painter != nullptr) painter->allow(r - s);
         if (row + s <= Y) {
             refine_row<Corners>(level, centres, r + s, centre_offsets);
-            refine_row<Cross>(level, verticals, r + s, vertical_offsets);
+            refine_row<Cross>(level, verticals, r + s, vertical_offsets, painter);
         }
-        refine_row<Cross>(level, horizontals, r, horizontal_offsets);
+        refine_row<Cross>(level, horizontals, r, horizontal_offsets, painter);
     }
     // Every draw of the three is made: the source goes on from where the last stream ends.
     context->lcg_state = horizontal_offsets.stream().lcg_state;
@@ -607,10 +684,11 @@ constexpr Schedule kChosen = {true, KELVARON_SMALL_CACHE != 0, KELVARON_SMALL_CA
                               KELVARON_X86_BUILDS ? Draws::batches : Draws::clear};
 constexpr Schedule kPlain = {false, true, true, Draws::plain};
 
-// The height field: seeds, then every level down to spacing 1.
+// The height field: seeds, then every level down to spacing 1, the finest one handing its rows to
+// the painter, if any.
 template <class Heights>
 void generate(const Heights &heights, float base, float amplitude, float roughness, int tile_size,
-              Schedule schedule) {
+              Schedule schedule, Painter *painter = nullptr) {
     const int spacing = seed_spacing(tile_size);
     const int last_row = heights.surface->h - 1;
     const int base_steps = to_steps(base);
@@ -623,32 +701,20 @@ void generate(const Heights &heights, float base, float amplitude, float roughne
     for (int s = spacing >> 1; s != 0; s >>= 1) {
         range *= roughness;
         refine_level(Level<Heights>{heights, s, to_steps(range), heights.surface->w - 1, last_row,
-                                    schedule.lanes, schedule.rowwise, schedule.draws});
+                                    schedule.lanes, schedule.rowwise, schedule.draws},
+                     s == 1 ? painter : nullptr);
     }
 }
 
-// Every pixel the ground with its height from the plane. Rows from the last up, each from its
-// right end: row y of the plane lies in pixel row y / 4, so painting pixel row y >= 1 overwrites
-// plane rows 4y .. 4y + 3, all below it and painted already; painting pixel x of row 0
-// overwrites plane heights 4x .. 4x + 3 of row 0 (and of rows 1 .. 3 beyond its end), its own
-// and those of pixels painted already.
-void paint_from_plane(Surface *surface) {
-    const PlaneHeights plane{surface};
-    for (int y = surface->h - 1; y >= 0; --y) {
-        const auto *heights = reinterpret_cast<const Height *>(plane.row(y));
-        Pixel *row = surface_pixel(surface, 0, y);
-        for (int x = surface->w - 1; x >= 0; --x) paint_pixel(row[x], heights[x]);
-    }
-}
-
-// The surface painted with the ground, its heights generated. Over a plane of heights, the
-// painting comes last and writes each pixel once.
+// The surface painted with the ground, its heights generated. Over a plane of heights, each pixel
+// is painted once, while the finest level runs or after it.
 void build(Surface *surface, float base, float amplitude, float roughness, int tile_size,
            Schedule schedule) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
     if (schedule.plane) {
-        generate(PlaneHeights{surface}, base, amplitude, roughness, tile_size, schedule);
-        paint_from_plane(surface);
+        Painter painter(surface);
+        generate(PlaneHeights{surface}, base, amplitude, roughness, tile_size, schedule, &painter);
+        painter.finish();
         return;
     }
     surface_fill(CHAN_ALL, surface, nullptr, &kGround);
