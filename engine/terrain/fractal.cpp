@@ -189,9 +189,16 @@ class Offsets {
 // A height kept in memory that holds pixels, read and written as a height.
 using Height = uint16_t __attribute__((may_alias));
 
-// A pixel of a built landscape: the ground's colour, alpha and intensity, and its height.
-KELVARON_INLINE void paint_pixel(Pixel &pixel, uint32_t height) {
-    kelvaron::store_words(pixel, {kelvaron::kGroundColour, kGround.i | height << 16});
+// Paints the pixel at `to` as one of a built landscape, the ground's colour, alpha and intensity
+// and its height, and moves `to` on to the next. The pixel goes as one 64-bit value kept whole in
+// registers (the empty asm), through a pointer that steps after it: on the handheld one two-word
+// store, which its write buffer takes as one entry, where a compiler left alone may make two.
+KELVARON_INLINE void paint_next(Pixel *&to, uint32_t height) {
+    uint64_t pixel = kelvaron::kGroundColour | uint64_t{kGround.i | height << 16} << 32;
+    asm("" : "+r"(pixel));
+    kelvaron::store_pixel(*to, pixel);
+    ++to;
+    asm("" : "+r"(to));
 }
 
 // Where a build keeps the heights while it generates them. row(y) is the address of the height of
@@ -443,7 +450,8 @@ class Painter {
         column_ += painted;
         ready_ -= painted;
         if (ready_ == 1) {  // the last pixel of a row, which a run paints no pair of
-            paint_pixel(*to(), *from());
+            Pixel *last = to();
+            paint_next(last, *from());
             ++column_, ready_ = 0;
         }
         if (column_ == surface_->w) {
@@ -456,8 +464,8 @@ class Painter {
     void finish() {
         for (; row_ < surface_->h; ++row_, column_ = 0) {
             const auto *heights = reinterpret_cast<const Height *>(plane_.row(row_));
-            Pixel *pixels = surface_pixel(surface_, 0, row_);
-            for (int x = column_; x < surface_->w; ++x) paint_pixel(pixels[x], heights[x]);
+            Pixel *to = surface_pixel(surface_, column_, row_);
+            for (int x = column_; x < surface_->w; ++x) paint_next(to, heights[x]);
         }
     }
 
@@ -521,7 +529,6 @@ void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offs
         // A pointer to each point's height and the byte offsets of its neighbours': every height
         // then takes a single load on a processor whose loads add only a register or a constant
         // to an address.
-        const Neighbours n = {up, down, -s * kBytes, s * kBytes};
         unsigned char *z = row + (first + k * stride) * kBytes;
         const auto displace = [&](int mean, int32_t offset) KELVARON_INLINE_LAMBDA {
             // The first pass to write a row of a level: its lines come in before the stores.
@@ -531,11 +538,14 @@ void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offs
         if constexpr (std::is_same_v<Heights, PlaneHeights>) {
             // The handheld's path, one point at a time: each point's right part is the next
             // one's left, a load fewer a point. It lies in column x + s, which is no point of the
-            // pass, so the store at x leaves it as read. Clear runs of draws come with no bias.
-            // With a painter, points each paint two pixels it has ready, as long as it has.
-            const std::ptrdiff_t advance = stride * kBytes;
-            const unsigned char *const end = z + (count - k) * advance;
-            const auto run = [&](auto point_bias) KELVARON_INLINE_LAMBDA {
+            // pass, so the store at x leaves it as read. With a painter, points each paint two
+            // pixels it has ready, as long as it has. The finest level's spacing, where most
+            // points are, and the bias of clear runs of draws, none, are constants of their own
+            // loops.
+            const auto run = [&](auto spacing, auto point_bias) KELVARON_INLINE_LAMBDA {
+                const Neighbours n = {up, down, -spacing * kBytes, spacing * kBytes};
+                const std::ptrdiff_t advance = 2 * spacing * kBytes;
+                const unsigned char *const end = z + (count - k) * advance;
                 int left = Mean::side(heights_around<Heights>(z), n.left, n);
                 const int32_t *point = offset + k;
                 const auto refine = [&]() KELVARON_INLINE_LAMBDA {
@@ -550,22 +560,25 @@ void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offs
                     Pixel *to = painter->to();
                     const Height *from = painter->from();
                     const unsigned char *const end_of_pairs = z + pairs * advance;
-                    for (; z != end_of_pairs; z += advance, ++point, to += 2, from += 2) {
+                    for (; z != end_of_pairs; z += advance, ++point, from += 2) {
                         refine();
-                        paint_pixel(to[0], from[0]);
-                        paint_pixel(to[1], from[1]);
+                        paint_next(to, from[0]);
+                        paint_next(to, from[1]);
                     }
                     painter->advance(2 * pairs);
                 }
                 for (; z != end; z += advance, ++point) refine();
             };
-            if (bias == 0) {
-                run(std::integral_constant<int32_t, 0>{});
+            constexpr std::integral_constant<int, 1> kFinest;
+            constexpr std::integral_constant<int32_t, 0> kNoBias;
+            if (s == 1 && bias == 0) {
+                run(kFinest, kNoBias);
             } else {
-                run(bias);
+                run(s, bias);
             }
         } else {
             // Every point on its own, so that compilers can make vector lanes of the loop.
+            const Neighbours n = {up, down, -s * kBytes, s * kBytes};
             for (; k < count; ++k, z += stride * kBytes) {
                 const auto at = heights_around<Heights>(z);
                 displace(
