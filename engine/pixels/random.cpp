@@ -5,6 +5,7 @@
 // A batch of draws (random_batch.h) is made one draw after another or, on x86-64-v3, eight side
 // by side in vector lanes. Both take the rules below, which are templates over the type of a
 // draw: a number, or a GCC vector of eight, whose lanes take the same operators.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -75,6 +76,104 @@ KELVARON_INLINE uint32_t opaque(uint32_t v) {
     return v;
 }
 
+// The second generator's step without the reduction: the same for every state but the two whose
+// product is 4294967294 or 4294967295, from which the step reduces.
+constexpr Affine kPmAffineStep = {kPmMultiplier, UINT32_MAX};
+constexpr uint32_t kPmReducing[] = {1737970642u, 3016468969u};
+static_assert(kPmReducing[0] * kPmMultiplier == kPmReduction &&
+              kPmReducing[1] * kPmMultiplier == kPmReduction + 1u);
+
+// Where the second generator's affine steps lead: how many steps from one state to another.
+//
+// With u = 16806 s - 1 taken modulo 2^33 (well defined, as 16806 is even), the affine step
+// s -> 16807 s - 1 becomes u -> 16807 u, since 16806 (16807 s - 1) - 1 = 16807 (16806 s - 1);
+// and s -> u maps the 2^32 states one to one onto the odd numbers below 2^33. So the steps from s
+// to t are the i with 16807^i u(s) = u(t) (mod 2^33): a discrete logarithm in the odd numbers
+// modulo 2^33, a group whose logarithms come out a bit at a time.
+//   a = 16807 is 7 modulo 8, so a = -b with b = 9 (mod 16). Squaring 1 + 2^k c (c odd, k >= 2)
+//   gives 1 + 2^(k+1) c', c' odd; so b^(2^j) = 1 + 2^(j+3) (mod 2^(j+4)), b has order 2^30, and
+//   its powers are the 2^30 numbers that are 1 modulo 8. The exponent e of such a number y = b^e
+//   comes out from the low bits up: with y = 1 (mod 2^(j+3)) after bits 0 .. j-1 of e are taken
+//   out, bit j of e is bit j + 3 of y, and multiplying by b^(-2^j) takes it out too.
+//   a^e = (-1)^e b^e, so the powers of a are the numbers 1 (mod 8) with an even exponent and
+//   those 7 (mod 8) whose negation has an odd one: the odd numbers fall into four cycles of
+//   2^30, the multiples of a's powers by 1, -1, 3 and -3, and a state's affine steps run round
+//   its cycle in order.
+namespace orbit {
+
+constexpr int kBits = 33;
+constexpr uint64_t kMask = (uint64_t{1} << kBits) - 1;
+constexpr int kOrder = 30;  // log2 of the cycles' length
+
+constexpr uint64_t times(uint64_t x, uint64_t y) {
+    return (x * y) & kMask;
+}
+
+// The inverse of an odd x modulo 2^33: Newton's iteration doubles the correct low bits, and x is
+// its own inverse modulo 8.
+constexpr uint64_t inverse(uint64_t x) {
+    uint64_t r = x;
+    for (int i = 0; i < 4; ++i) r = times(r, 2 - times(x, r));
+    return r;
+}
+
+constexpr uint64_t kB = (uint64_t{1} << kBits) - kPmMultiplier;  // -a
+
+// b^(-2^j) for j = 0 .. 29.
+struct InversePowers {
+    uint64_t of[kOrder];
+};
+constexpr InversePowers inverse_powers() {
+    InversePowers p{};
+    p.of[0] = inverse(kB);
+    for (int j = 1; j < kOrder; ++j) p.of[j] = times(p.of[j - 1], p.of[j - 1]);
+    return p;
+}
+constexpr InversePowers kInversePowers = inverse_powers();
+constexpr uint64_t kInverse3 = inverse(3);
+
+// A state's cycle (0 .. 3) and its place on it (0 .. 2^30 - 1): u(s) = c a^place, c the cycle's
+// factor 1, -1, 3 or -3.
+struct Place {
+    uint32_t cycle, place;
+};
+
+constexpr Place place_of(uint32_t state) {
+    uint64_t w = (uint64_t{kPmMultiplier - 1} * state - 1) & kMask;
+    const bool times3 = (w & 7) == 3 || (w & 7) == 5;
+    if (times3) w = times(w, kInverse3);  // now 1 or 7 modulo 8
+    const bool one = (w & 7) == 1;
+    uint64_t y = one ? w : (kMask + 1 - w) & kMask;  // w or -w: 1 modulo 8, a power of b
+    uint32_t e = 0;
+    for (int j = 0; j < kOrder; ++j) {
+        if ((y >> (j + 3)) & 1) {
+            y = times(y, kInversePowers.of[j]);
+            e |= uint32_t{1} << j;
+        }
+    }
+    // w = +-b^e = +-(-1)^e a^e: its factor is 1 when the sign of w and the parity of e agree.
+    const bool negated = one != ((e & 1) == 0);
+    return {uint32_t{times3} * 2 + uint32_t{negated}, e};
+}
+
+// Affine steps from `from` to the state at `to`: below 2^30, or UINT32_MAX when they never
+// meet.
+constexpr uint32_t steps(Place from, Place to) {
+    if (from.cycle != to.cycle) return UINT32_MAX;
+    return (to.place - from.place) & ((uint32_t{1} << kOrder) - 1);
+}
+
+constexpr Place kReducingPlaces[] = {place_of(kPmReducing[0]), place_of(kPmReducing[1])};
+constexpr Place kZeroPlace = place_of(0);
+
+// Affine steps from the state until one that reduces: the number of steps that are affine.
+uint32_t steps_to_reduction(uint32_t state) {
+    const Place here = place_of(state);
+    return std::min(steps(here, kReducingPlaces[0]), steps(here, kReducingPlaces[1]));
+}
+
+}  // namespace orbit
+
 // Division of any 32-bit x by a fixed q, as the processor does it fastest, through a magic number
 // worked out once for the q of a run of draws: 0 stands for q = 1, "x itself".
 //   A 64-bit processor multiplies by magic = ceil(2^64 / q): (magic * x) >> 64 is exactly x / q
@@ -125,6 +224,13 @@ KELVARON_INLINE Wide quotient(Wide low_product, Wide high_product) {
 template <class Draws>
 KELVARON_INLINE Draws weigh(Draws x1, Draws x2, uint32_t balance) {
     return (x1 * balance + x2 * (kBalanceMax - balance)) >> kBalanceBits;
+}
+
+// The same weighting with one multiplication, for a processor whose multiplications take several
+// cycles: (x1 - x2) balance + x2 kBalanceMax is x1 balance + x2 (kBalanceMax - balance) modulo
+// 2^32 (products distribute over wrapping sums), and x2 kBalanceMax is (x2 << 14) - x2.
+KELVARON_INLINE uint32_t weigh_once(uint32_t x1, uint32_t x2, uint32_t balance) {
+    return ((x1 - x2) * balance + x2 * kBalanceMax) >> kBalanceBits;
 }
 
 KELVARON_INLINE uint32_t divide_nonzero(uint32_t x, uint64_t magic) {
@@ -216,17 +322,55 @@ KELVARON_INLINE void fill_one_by_one(RenderContext *context, uint32_t n, uint32_
 }
 
 // The generators' steps of count draws, without the draws: the first generator's steps as one
-// jump, the second's one by one, since its reduction follows no formula.
-KELVARON_INLINE void skip_one_by_one(RenderContext *context, uint32_t count) {
+// jump, the second's as jumps of its affine step up to each state that reduces, that one step
+// taken as it is.
+KELVARON_INLINE void skip_by_jumps(RenderContext *context, uint32_t count) {
     context->lcg_state = kLcgStep.power(count)(context->lcg_state);
     uint32_t pm = context->pm_state;
-    const uint32_t multiplier = opaque(kPmMultiplier);
-    uint32_t k = count;
-    for (; k >= 4; k -= 4) {
-        pm = pm_step(pm_step(pm_step(pm_step(pm, multiplier), multiplier), multiplier), multiplier);
+    for (uint32_t left = count;;) {
+        const uint32_t affine = orbit::steps_to_reduction(pm);
+        if (affine >= left) {
+            pm = kPmAffineStep.power(left)(pm);
+            break;
+        }
+        pm = pm_step(kPmAffineStep.power(affine)(pm));
+        left -= affine + 1;
     }
-    for (; k != 0; --k) pm = pm_step(pm, multiplier);
     context->pm_state = pm;
+}
+
+// The draws a run of random_fill_clear makes, from a context whose next `count` draws are clear
+// (random_clear_draws): random_below's steps with the second generator's as its affine step. With
+// kWords, the divisions are the divider's top words and the weighting takes one multiplication:
+// the 32-bit processors' way, and the handheld's. The second generator is held plus the word
+// division's inc, so that the number divided is the state itself: pm + inc -> (16807 pm - 1) + inc
+// is v -> 16807 v + (inc - 1 - 16807 inc). Otherwise one long multiplication divides.
+template <bool kWords>
+KELVARON_INLINE void fill_clear(RenderContext *context, const ClearDivider &run_divider,
+                                uint32_t less, int32_t *out, int count) {
+    const ClearDivider divider = run_divider;  // in registers, where the draws cannot alias it
+    uint32_t lcg = context->lcg_state;
+    const uint32_t inc = kWords ? divider.word.inc : 0u;
+    uint32_t pm = context->pm_state + inc;
+    const uint32_t multiplier = opaque(kPmMultiplier);
+    const uint32_t add = inc - 1u - kPmMultiplier * inc;
+    const auto balance = static_cast<uint32_t>(context->balance);
+#pragma GCC unroll 2
+    for (int k = 0; k < count; ++k) {
+        lcg = kLcgStep(lcg);
+        pm = pm * multiplier + add;
+        uint32_t blend;
+        if constexpr (kWords) {
+            blend = weigh_once(divider.word.divide(lcg_output(lcg)), divider.word.divide_raised(pm),
+                               balance);
+        } else {
+            blend = weigh(divide_nonzero(lcg_output(lcg), divider.magic),
+                          divide_nonzero(pm, divider.magic), balance);
+        }
+        out[k] = static_cast<int32_t>(blend - less);
+    }
+    context->lcg_state = lcg;
+    context->pm_state = pm - inc;
 }
 
 }  // namespace
@@ -236,7 +380,31 @@ void plain::random_fill_below(RenderContext *context, uint32_t n, uint32_t *out,
 }
 
 void plain::random_skip(RenderContext *context, uint32_t count) {
-    skip_one_by_one(context, count);
+    skip_by_jumps(context, count);
+}
+
+void plain::random_fill_clear(RenderContext *context, const ClearDivider &divider, uint32_t less,
+                              int32_t *out, int count) {
+    fill_clear<true>(context, divider, less, out, count);
+}
+
+void random_fill_clear(RenderContext *context, const ClearDivider &divider, uint32_t less,
+                       int32_t *out, int count) {
+    fill_clear<!KELVARON_WIDE_MULTIPLY>(context, divider, less, out, count);
+}
+
+uint32_t random_clear_draws(const RenderContext *context) {
+    const orbit::Place here = orbit::place_of(context->pm_state);
+    return std::min({orbit::steps(here, orbit::kReducingPlaces[0]),
+                     orbit::steps(here, orbit::kReducingPlaces[1]),
+                     orbit::steps(here, orbit::kZeroPlace)});
+}
+
+ClearDivider random_divider(uint32_t n) {
+    if (n == 0) return {};
+    const uint32_t q = UINT32_MAX / n;
+    const WordDivider word = WordDivider::of(q);
+    return {word, KELVARON_WIDE_MULTIPLY ? divide_magic(q) : 0, word.valid};
 }
 
 #if KELVARON_X86_BUILDS
@@ -249,10 +417,6 @@ namespace {
 constexpr int kLanes = 8;
 using Lanes = uint32_t __attribute__((vector_size(4 * kLanes)));
 using WideLanes = uint64_t __attribute__((vector_size(4 * kLanes)));  // half the lanes, widened
-
-// The second generator's step without the reduction: the same for every state but the two whose
-// product is 4294967294 or 4294967295.
-constexpr Affine kPmAffineStep = {kPmMultiplier, UINT32_MAX};
 
 // The states after 1 .. kLanes steps of a generator, as maps of the state before them.
 constexpr std::array<Affine, kLanes> first_steps(Affine step) {
@@ -349,7 +513,7 @@ void random_skip(RenderContext *context, uint32_t count) {
     }
     for (uint32_t l = 0; done + l < count; ++l) reduced[l] |= pm[l] - (kPmReduction - 1u) <= 1u;
     const auto any = reinterpret_cast<__m256i>(reduced);
-    if (!_mm256_testz_si256(any, any)) return skip_one_by_one(context, count);
+    if (!_mm256_testz_si256(any, any)) return skip_by_jumps(context, count);
     context->lcg_state = kLcgStep.power(count)(context->lcg_state);
     context->pm_state = kPmAffineStep.power(count)(context->pm_state);
 }
@@ -367,8 +531,8 @@ KELVARON_DISPATCH(void, fill_fastest,
                   (context, n, out, count), fill_one_by_one, avx2::random_fill_below,
                   avx2::random_fill_below)
 
-KELVARON_DISPATCH(void, skip_fastest, (RenderContext * context, uint32_t count),
-                  (context, count), skip_one_by_one, avx2::random_skip, avx2::random_skip)
+KELVARON_DISPATCH(void, skip_fastest, (RenderContext * context, uint32_t count), (context, count),
+                  skip_by_jumps, avx2::random_skip, avx2::random_skip)
 
 }  // namespace
 
