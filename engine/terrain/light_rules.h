@@ -131,6 +131,113 @@ KELVARON_INLINE uint32_t shadow_pixel(uint32_t intensity, int z, int &level, int
     return shadowed(intensity, static_cast<uint32_t>(line - z), quotient);
 }
 
+// The shadow of one intensity, the one most pixels of a relighting reach the shadows with (the
+// unlit 256 scaled by the slope shading's floor where the sun is low: nearly all ground is then
+// far from facing it), at every depth below 65536 from a table of runs of 64 depths: one load in
+// place of two quotients.
+//   shadowed(c, depth) never rises with depth (neither quotient does), so where it falls by at
+// most 1 from a run's first depth to the next run's first, it is v at the run's first depths and
+// v - 1 from some offset t (1 .. 64; 64 where it does not fall within the run) on. For run j, of
+// the depths 64 j + o (o = 0 .. 63), the entry e = (v + j) × 64 + t - 1 gives it as
+// (e - depth) >> 6: e - depth = 64 v + (t - 1 - o), which lies in [64 v, 64 v + 63] for o < t and
+// in [64 (v - 1) + 1, 64 v - 1] for o >= t (there v >= 1, as the shadow never falls below 0).
+//   Where it falls further (at shallow depths, where the fast term falls fast) the entry is
+// 64 j - 1, which makes e - depth negative: those depths take a table of one shadow a depth, up
+// to 2048, and the quotients beyond.
+struct CommonShadow {
+    static constexpr int kShift = 6;
+    static constexpr uint32_t kRun = 1u << kShift;
+    static constexpr uint32_t kRuns = 65536 >> kShift;
+    static constexpr uint32_t kShallowMost = 2048;
+    // The intensities it is built for: every product below stays far inside 32 bits.
+    static constexpr uint32_t kMostIntensity = 256;
+
+    uint32_t intensity;
+    bool tabulated = false;    // whether by_run is filled
+    uint32_t shallow_end = 0;  // the depths below it are in shallow
+    int32_t by_run[kRuns];
+    uint16_t shallow[kShallowMost];
+
+    // For intensity c; nothing tabulated yet.
+    explicit CommonShadow(uint32_t c) : intensity(c) {}
+
+    // Both quotients of intensity c at a depth, each found by stepping down from its value at a
+    // smaller depth: neither rises with depth, so from any value at least the quotient
+    // floor(n / divisor), stepping down while q × divisor exceeds n ends on it. Cheap where the
+    // depths asked for are close; c <= 256 keeps q × divisor below 2^25.
+    struct Terms {
+        uint32_t c, slow, fast;  // at depth 0 both are c
+
+        KELVARON_INLINE uint32_t at(uint32_t depth) {
+            while (slow * (8192 + depth) > c * 8192) --slow;
+            while (fast * (128 + depth) > c * 128) --fast;
+            return (slow + fast) >> 1;
+        }
+    };
+
+    // The table, where the intensity is at most kMostIntensity and it is worth its cost: the
+    // shadow at each run's first depth, and where it falls within the run, the offset by halving.
+    // Otherwise every run is left to shadow().
+    void tabulate(bool worth) {
+        const uint32_t c = intensity;
+        tabulated = true;
+        if (!worth || c > kMostIntensity) {
+            for (uint32_t j = 0; j < kRuns; ++j) by_run[j] = static_cast<int32_t>(j * kRun) - 1;
+            return;
+        }
+        Terms terms = {c, c, c};
+        uint32_t first = terms.at(0);
+        for (uint32_t j = 0; j < kRuns; ++j) {
+            const uint32_t start = j * kRun;
+            const Terms at_start = terms;
+            const uint32_t next = terms.at(start + kRun);
+            if (first - next > 1) {
+                by_run[j] = static_cast<int32_t>(start) - 1;
+                shallow_end = std::min(start + kRun, kShallowMost);
+            } else {
+                uint32_t low = kRun, high = kRun;  // the first offset where it falls lies in here
+                if (next != first) low = 1;
+                while (low < high) {
+                    const uint32_t middle = (low + high) / 2;
+                    Terms probe = at_start;
+                    if (probe.at(start + middle) < first) {
+                        high = middle;
+                    } else {
+                        low = middle + 1;
+                    }
+                }
+                by_run[j] = static_cast<int32_t>((first + j) * kRun + low - 1);
+            }
+            first = next;
+        }
+        terms = {c, c, c};
+        for (uint32_t depth = 0; depth < shallow_end; ++depth) {
+            shallow[depth] = static_cast<uint16_t>(terms.at(depth));
+        }
+    }
+
+    // The entry of a depth's run (by_run, tabulated) less the depth: where it is not negative,
+    // the shadow of the intensity at that depth (1 .. 65535) is it >> kShift. (A function of the
+    // entries alone, so that a loop can keep their address where stores cannot change it.)
+    static KELVARON_INLINE int32_t in_run(const int32_t *by_run, uint32_t depth) {
+        return by_run[depth >> kShift] - static_cast<int32_t>(depth);
+    }
+
+    // The shadow of any intensity at any depth: from the shallow depths' table, the runs or the
+    // quotients.
+    template <class Quotient>
+    uint32_t shadow(uint32_t i, uint32_t depth, const Quotient &quotient) const {
+        if (i == intensity) {
+            if (depth < shallow_end) return shallow[depth];
+            if (tabulated && depth < 65536) {
+                const int32_t e = in_run(by_run, depth);
+                if (e >= 0) return static_cast<uint32_t>(e) >> kShift;
+            }
+        }
+        return shadowed(i, depth, quotient);
+    }
+};
+
 // ---- Slope shading ----
 
 // The facing slope, which may be any int, split so that a cell's distance from it takes three

@@ -28,7 +28,7 @@ struct Relighting {
 // column's in row 0, column 0's below, in the slot `first` of the ring of levels.
 void start_diagonals(int *levels, int first, const Pixel *row, int w, int y);
 
-// The walk over lit (unlit null: reset to intensity 256) with 2 w ints of scratch at levels, for
+// The walk over lit (unlit null: reset to intensity 256) with w ints of scratch at levels, for
 // surfaces the walk can take (light_landscape checks): lit at least 1 x 1, unlit null, lit itself
 // or as large as lit and sharing none of its pixels.
 namespace plain {

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "pipeline/pipeline.h"
+#include "shapes/shapes.h"
 #include "terrain/relight.h"
 #include "support/test_surface.h"
 
@@ -98,17 +100,29 @@ TEST(LightLandscape, EveryBuildGivesWhatThePassesOneAfterAnotherGive) {
                 }
 }
 
-// The demo's frame: a 321 x 241 landscape with its scene, at the intro's sun and haze and later.
+// The demo's frame: a 321 x 241 landscape with its scene of 30 shapes, at the intro's sun and haze
+// and later, lit by every build; large enough for the plain walk's table of shadows, which the low sun puts
+// over most of it, from the terrain and reset to intensity 256 (as while animating).
 TEST(LightLandscape, TheDemosLandscapeLightsAsPassByPass) {
-    for (float elevation : {0.0f, 0.1f, 20.0f, 45.0f}) {
-        TestSurface terrain(321, 241), lit(321, 241), expected(321, 241);
-        context_reseed(terrain.context, 0.85f);
-        terrain_build(terrain.surface, 60.0f, 220.0f, 0.42f, 64);
-        const Lighting l = {elevation, 1, 0.3f, 1, 0, 0, 139.5f};
-        pass_by_pass(expected.surface, terrain.surface, l);
-        light_landscape(lit.surface, terrain.surface, &l);
-        ASSERT_EQ(lit.pixels(), expected.pixels()) << elevation;
-    }
+    TestSurface terrain(321, 241), lit(321, 241), expected(321, 241);
+    context_reseed(terrain.context, 0.85f);
+    terrain_build(terrain.surface, 60.0f, 220.0f, 0.42f, 64);
+    Pipeline *pipeline = pipeline_create(terrain.context);
+    draw_random_scene(pipeline, terrain.surface, 30);
+    pipeline_release(pipeline);
+    const Surface *const sources[] = {terrain.surface, nullptr};
+    for (const Build &build : kBuilds)
+        for (float elevation : {0.0f, 0.1f, 0.5f, 20.0f, 45.0f})
+            for (const Surface *from : sources) {
+                SCOPED_TRACE(::testing::Message() << build.name << ", elevation " << elevation
+                                                  << (from != nullptr ? "" : ", reset"));
+                const Lighting l = {elevation, 1, 0.3f, 1, 0, 0, 139.5f};
+                surface_copy(CHAN_ALL, terrain.surface, nullptr, lit.surface, 0, 0);
+                surface_copy(CHAN_ALL, terrain.surface, nullptr, expected.surface, 0, 0);
+                pass_by_pass(expected.surface, from, l);
+                relight_with(build, lit.surface, from, l);
+                ASSERT_EQ(lit.pixels(), expected.pixels());
+            }
 }
 
 // Surfaces the walk cannot take go pass by pass, with the same result: an unlit surface of
