@@ -175,6 +175,24 @@ struct CommonShadow {
         }
     };
 
+    // The first offset (1 .. kRun) in the run of depths from start at which the shadow falls
+    // below first, its value at start, where it has fallen by the next run: by halving. (Apart
+    // from the loop over the runs, which mostly has no need of it.)
+    [[gnu::noinline]] static uint32_t first_fall(const Terms &at_start, uint32_t start,
+                                                 uint32_t first) {
+        uint32_t low = 1, high = kRun;
+        while (low < high) {
+            const uint32_t middle = (low + high) / 2;
+            Terms probe = at_start;
+            if (probe.at(start + middle) < first) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        return low;
+    }
+
     // The table, where the intensity is at most kMostIntensity and it is worth its cost: the
     // shadow at each run's first depth, and where it falls within the run, the offset by halving.
     // Otherwise every run is left to shadow().
@@ -191,22 +209,13 @@ struct CommonShadow {
             const uint32_t start = j * kRun;
             const Terms at_start = terms;
             const uint32_t next = terms.at(start + kRun);
-            if (first - next > 1) {
+            if (next == first) {
+                by_run[j] = static_cast<int32_t>((first + j) * kRun + kRun - 1);
+            } else if (first - next == 1) {
+                by_run[j] = static_cast<int32_t>((first + j) * kRun + first_fall(at_start, start, first) - 1);
+            } else {
                 by_run[j] = static_cast<int32_t>(start) - 1;
                 shallow_end = std::min(start + kRun, kShallowMost);
-            } else {
-                uint32_t low = kRun, high = kRun;  // the first offset where it falls lies in here
-                if (next != first) low = 1;
-                while (low < high) {
-                    const uint32_t middle = (low + high) / 2;
-                    Terms probe = at_start;
-                    if (probe.at(start + middle) < first) {
-                        high = middle;
-                    } else {
-                        low = middle + 1;
-                    }
-                }
-                by_run[j] = static_cast<int32_t>((first + j) * kRun + low - 1);
             }
             first = next;
         }
@@ -273,7 +282,7 @@ inline int slope_factor(int top_left, int top_right, int bottom_left, int bottom
 // An intensity scaled by factor / 256, kept to 16 bits: those are bits 8 to 23 of the product,
 // which its low 32 bits hold whatever the factor's size or sign.
 KELVARON_INLINE uint32_t scaled(uint32_t intensity, int factor) {
-    return ((intensity * static_cast<uint32_t>(factor)) >> 8) & 0xffffu;
+    return (intensity * static_cast<uint32_t>(factor)) << 8 >> 16;
 }
 
 // What every cell of one shade_slopes call is measured against.
@@ -399,6 +408,15 @@ KELVARON_INLINE Mixed<T> mix(T colour, T intensity, const Blend &in, T f) {
     const T green = weigh(T{} + in.green, (colour >> 8) & 0xffu) >> 8;
     return {(colour & 0xff000000u) | red_blue | green << 8,
             weigh(T{} + in.intensity, intensity) >> 8};
+}
+
+// One channel or an intensity mixed as mix() mixes it, for a single number, one multiplication and
+// one addition: (ours × 256 + (theirs - ours) × f) >> 8 is ours + floor((theirs - ours) × f / 256),
+// as ours × 256 is a multiple of 256; the product of a difference within ±65535 and f of at most
+// 256 fits an int, whose arithmetic shift is that floor.
+KELVARON_INLINE uint32_t mixed_one(uint32_t theirs, uint32_t ours, uint32_t f) {
+    const int32_t change = static_cast<int32_t>(theirs - ours) * static_cast<int32_t>(f);
+    return ours + static_cast<uint32_t>(change >> 8);
 }
 
 // The water: its colour comes in faster with depth and it shines brighter when the sun is high.

@@ -127,15 +127,14 @@ struct Pending {
 // top-left corner of a cell, whose other corners are the next column and the row below.
 template <bool Reset, Cells Cells, Line Shadows, int Blends>
 KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *below, Pixel *to,
-                                int *levels, int x0, int x1, Pending &pending) {
+                                int *levels, int x0, int x1, const Blend *blends,
+                                Pending &pending) {
     // Copies, which the stores into lit cannot change, for all the compiler knows: their values
-    // stay in registers or on the stack.
+    // stay in registers or on the stack (as do the blends, the row's copies).
     const Relighting &r = k.r;
     const int near_low = r.cells.near_low, floor = r.cells.floor, slope = r.slope;
     const uint32_t common = k.common.intensity;
     const int32_t *const common_by_run = k.common.by_run;
-    Blend blends[Blends > 0 ? Blends : 1];
-    std::copy_n(r.blends, Blends, blends);
     const uint32_t *ground_by_weight = Blends > 0 ? k.ground->by_weight : nullptr;
     Pending out = pending;
     const Pixel *p = from + x0, *const end = from + x1;
@@ -185,14 +184,9 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
             if (depth < 0) continue;
             const uint32_t f = blend.weight_at(static_cast<uint32_t>(depth));
             // A mixed intensity, at most 65535 × 256 before the shift, keeps to 16 bits.
-            if (b == 0 && colour == kGroundColour) {
-                colour = ground_by_weight[f];
-                i = mix<uint32_t>(0, i, blend, f).intensity;
-            } else {
-                const Mixed<uint32_t> m = mix<uint32_t>(colour, i, blend, f);
-                colour = m.colour;
-                i = m.intensity;
-            }
+            colour = b == 0 && colour == kGroundColour ? ground_by_weight[f]
+                                                       : mix<uint32_t>(colour, 0, blend, f).colour;
+            i = mixed_one(blend.intensity, i, f);
         }
         out = {o, colour | uint64_t{(light_word & 0xffff0000u) | i} << 32};
     }
@@ -202,18 +196,20 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
 template <bool Reset, Line Shadows, int Blends>
 void light_row(const Walk &k, const Ring &ring, const Pixel *from, const Pixel *below, Pixel *to) {
     const int cells_end = k.r.slopes && below != nullptr ? ring.w - 1 : 0;
+    Blend blends[Blends > 0 ? Blends : 1];
+    std::copy_n(k.r.blends, Blends, blends);
     Pixel scratch;
     Pending pending = {&scratch, 0};
     for_each_part(ring, cells_end, [&](int x0, int x1, int *base) KELVARON_INLINE_LAMBDA {
         if (x0 >= cells_end) {
             light_part<Reset, Cells::none, Shadows, Blends>(k, from, below, to, base, x0, x1,
-                                                            pending);
+                                                            blends, pending);
         } else if (k.r.cells.far_is_floor) {
             light_part<Reset, Cells::far_is_floor, Shadows, Blends>(k, from, below, to, base, x0,
-                                                                    x1, pending);
+                                                                    x1, blends, pending);
         } else {
             light_part<Reset, Cells::every, Shadows, Blends>(k, from, below, to, base, x0, x1,
-                                                             pending);
+                                                             blends, pending);
         }
     });
     pending.store();

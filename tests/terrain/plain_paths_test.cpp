@@ -66,6 +66,20 @@ TEST(CommonShadow, IsTheShadowForEveryDepth) {
     }
 }
 
+// An intensity mixed by one multiplication and an arithmetic shift, against mix(), for every
+// intensity and weight and references over the range.
+TEST(MixedOne, MixesAsMixDoes) {
+    Blend blend;
+    for (const uint32_t theirs : {0u, 1u, 84u, 120u, 200u, 255u, 256u, 32768u, 65535u}) {
+        blend.intensity = theirs;
+        for (uint32_t ours = 0; ours < 65536; ours += kStride)
+            for (uint32_t f = 0; f <= 256; ++f) {
+                ASSERT_EQ(mixed_one(theirs, ours, f), mix<uint32_t>(0, ours, blend, f).intensity)
+                    << theirs << ", " << ours << ", " << f;
+            }
+    }
+}
+
 // Rows of random pixels: heights over the whole range or near one another (so that cells lie near
 // facing the sun and shadows are shallow), intensities over the whole range.
 std::vector<Pixel> random_row(std::mt19937 &rng, int n, bool near) {
