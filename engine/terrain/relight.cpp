@@ -103,6 +103,10 @@ enum class Cells { none, far_is_floor, every };
     return plain_factor(top[0].z, top[1].z, bottom[0].z, bottom[1].z, light);
 }
 
+// A far cell's intensity other than the unlit one: out of the loop (which most pixels of a
+// landscape have, and take no multiplication for).
+[[gnu::noinline]] uint32_t scaled_apart(uint32_t i, int factor) { return scaled(i, factor); }
+
 // A shadow the common intensity's runs do not hold: out of the loop.
 [[gnu::noinline]] uint32_t shadow_apart(const CommonShadow &common, uint32_t i, uint32_t depth) {
     return common.shadow(i, depth, PlainQuotient{});
@@ -150,11 +154,13 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
         if constexpr (Cells == Cells::far_is_floor) {
             // CellLight's test of a cell near facing the sun.
             const auto rise = static_cast<uint32_t>(static_cast<int>(below_word >> 16) - z);
-            int factor = floor;
             if ((rise - static_cast<uint32_t>(near_low)) >> 13 == 0) [[unlikely]] {
-                factor = careful_factor(r.cells, p, q);
+                i = scaled(i, careful_factor(r.cells, p, q));
+            } else if (Reset || i == kUnlit) [[likely]] {
+                i = common;  // the unlit intensity scaled by the floor
+            } else {
+                i = scaled_apart(i, floor);
             }
-            i = scaled(i, factor);
             ++q;
         } else if constexpr (Cells == Cells::every) {
             i = scaled(i, careful_factor(r.cells, p, q));
@@ -261,8 +267,8 @@ void plain::relight(const Relighting &r, Surface *lit, const Surface *unlit, int
     std::optional<GroundMix> ground;
     if (r.blend_count > 0) ground.emplace(r.blends[0]);
     // The intensity most pixels reach the shadows with, the unlit one through a cell far from
-    // facing the sun, and where the shadow line falls, its shadows' table: it pays for itself on
-    // surfaces of a few thousand pixels.
+    // facing the sun (which light_part gives such pixels as it is), and where the shadow line
+    // falls, its shadows' table: it pays for itself on surfaces of a few thousand pixels.
     CommonShadow common(r.slopes ? scaled(kUnlit, r.cells.floor) : kUnlit);
     if (r.shadows && r.slope <= 0) common.tabulate(w * h >= 4096);
     const Walk walk = {r, common, ground ? &*ground : nullptr};
