@@ -168,7 +168,7 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
         }
         if constexpr (Shadows != Line::none) {
             const int line = *level + slope;
-            if (line <= z) {
+            if (line <= z) [[unlikely]] {  // most ground lies in shadow while the sun is low
                 *level = z;
             } else {
                 *level = Shadows == Line::rising ? std::min(line, kLevelCap) : line;
@@ -187,7 +187,7 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
         for (int b = 0; b < Blends; ++b) {
             const Blend &blend = blends[b];
             const int depth = blend.z - z;
-            if (depth < 0) continue;
+            if (depth < 0) [[unlikely]] continue;  // the haze lies over nearly all ground
             const uint32_t f = blend.weight_at(static_cast<uint32_t>(depth));
             // A mixed intensity, at most 65535 × 256 before the shift, keeps to 16 bits.
             colour = b == 0 && colour == kGroundColour ? ground_by_weight[f]
