@@ -15,7 +15,8 @@
 // that starts in column 0 of the next row.
 //
 // The plain path takes each pixel through every pass in one loop (see below), reading each unlit
-// pixel and writing each lit one once. With a vector unit the walk runs each pass's row in lanes
+// pixel and writing each lit one once; on the ARMv4T class the loop for the demo's lighting is
+// written in assembly (relight_arm.h). With a vector unit the walk runs each pass's row in lanes
 // instead (light_rows.h), one after another, while the row is in the cache.
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "terrain/ground.h"
 #include "terrain/light_rules.h"
 #include "terrain/relight.h"
+#include "terrain/relight_arm.h"
 #include "terrain/terrain.h"
 
 namespace kelvaron::light {
@@ -89,6 +91,9 @@ struct Walk {
     const Relighting &r;
     const CommonShadow &common;
     const GroundMix *ground;
+#if KELVARON_ARM_KERNELS
+    FarCells *far;  // for the ARM walk, the kernel's record with the walk's numbers filled in
+#endif
 };
 
 // Which columns of a row are the top-left corner of a cell, and how their cells are lit: the
@@ -111,6 +116,21 @@ enum class Cells { none, far_is_floor, every };
 [[gnu::noinline]] uint32_t shadow_apart(const CommonShadow &common, uint32_t i, uint32_t depth) {
     return common.shadow(i, depth, PlainQuotient{});
 }
+
+#if KELVARON_ARM_KERNELS
+}  // namespace
+
+// The calls out of the ARM kernel.
+extern "C" int kelvaron_careful_factor(const CellLight *light, const Pixel *top,
+                                       const Pixel *bottom) {
+    return careful_factor(*light, top, bottom);
+}
+extern "C" uint32_t kelvaron_shadow_apart(const CommonShadow *common, uint32_t i, uint32_t depth) {
+    return shadow_apart(*common, i, depth);
+}
+
+namespace {
+#endif
 
 // How the shadow line moves: not at all (no shadows), falling or level (a sun above the horizon:
 // levels then stay heights, and depths below 65536, so no cap is needed and the common table holds
@@ -199,7 +219,27 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
     pending = out;
 }
 
-template <bool Reset, Line Shadows, int Blends>
+#if KELVARON_ARM_KERNELS
+// Columns [x0, x1) of a row as light_part<false, Cells::far_is_floor, Line::falling, 1> takes
+// them, by the ARM kernel.
+void far_cells(const Walk &k, const Pixel *from, const Pixel *below, Pixel *to, int *levels,
+               int x0, int x1, Pending &pending) {
+    FarCells &run = *k.far;
+    run.from = from + x0;
+    run.from_end = from + x1;
+    run.below = below + x0;
+    run.to = to + x0;
+    run.levels = levels + x0;
+    run.pending_to = pending.to;
+    run.pending_colour = static_cast<uint32_t>(pending.pixel);
+    run.pending_light = static_cast<uint32_t>(pending.pixel >> 32);
+    kelvaron_light_far_cells(&run);
+    pending = {run.pending_to, run.pending_colour | uint64_t{run.pending_light} << 32};
+}
+#endif
+
+// A row of lit. Kernel: the ARM kernel takes the far cells (for the lighting it is written for).
+template <bool Reset, Line Shadows, int Blends, bool Kernel = false>
 void light_row(const Walk &k, const Ring &ring, const Pixel *from, const Pixel *below, Pixel *to) {
     const int cells_end = k.r.slopes && below != nullptr ? ring.w - 1 : 0;
     Blend blends[Blends > 0 ? Blends : 1];
@@ -211,6 +251,9 @@ void light_row(const Walk &k, const Ring &ring, const Pixel *from, const Pixel *
             light_part<Reset, Cells::none, Shadows, Blends>(k, from, below, to, base, x0, x1,
                                                             blends, pending);
         } else if (k.r.cells.far_is_floor) {
+#if KELVARON_ARM_KERNELS
+            if constexpr (Kernel) return far_cells(k, from, below, to, base, x0, x1, pending);
+#endif
             light_part<Reset, Cells::far_is_floor, Shadows, Blends>(k, from, below, to, base, x0,
                                                                     x1, blends, pending);
         } else {
@@ -237,6 +280,64 @@ LightRow light_row_for(const Relighting &r) {
                           : light_row_for<Reset, Line::rising>(r);
 }
 
+// The row for the lighting, with the ARM kernel where it is written for it (Kernel).
+template <bool Kernel>
+LightRow light_row_for(const Relighting &r, bool reset) {
+#if KELVARON_ARM_KERNELS
+    if (Kernel && !reset && r.shadows && r.slope <= 0 && r.blend_count == 1) {
+        return light_row<false, Line::falling, 1, true>;
+    }
+#endif
+    return reset ? light_row_for<true>(r) : light_row_for<false>(r);
+}
+
+// The walk, plain (Kernel false) or with the ARM kernel.
+template <bool Kernel>
+void relight_walk(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
+    const int w = lit->w, h = lit->h;
+    const Surface *source = unlit != nullptr ? unlit : lit;
+    const LightRow light = light_row_for<Kernel>(r, unlit == nullptr);
+    std::optional<GroundMix> ground;
+    if (r.blend_count > 0) ground.emplace(r.blends[0]);
+    // The intensity most pixels reach the shadows with, the unlit one through a cell far from
+    // facing the sun (which light_part gives such pixels as it is), and where the shadow line
+    // falls, its shadows' table: it pays for itself on surfaces of a few thousand pixels.
+    CommonShadow common(r.slopes ? scaled(kUnlit, r.cells.floor) : kUnlit);
+    if (r.shadows && r.slope <= 0) common.tabulate(w * h >= 4096);
+#if KELVARON_ARM_KERNELS
+    FarCells far{};
+    if (Kernel && r.blend_count > 0) {
+        const Blend &blend = r.blends[0];
+        far.near_low = r.cells.near_low;
+        far.slope = r.slope;
+        far.common = common.intensity;
+        far.common_by_run = common.by_run;
+        far.blend_z = blend.z;
+        far.per_step = blend.per_step;
+        far.weight = blend.weight;
+        far.intensity = blend.intensity;
+        far.red_blue = blend.red_blue;
+        far.green = blend.green;
+        far.ground = kGroundColour;
+        far.ground_by_weight = ground->by_weight;
+        far.cells = &r.cells;
+        far.common_table = &common;
+        far.floor = r.cells.floor;
+    }
+    const Walk walk = {r, common, ground ? &*ground : nullptr, &far};
+#else
+    const Walk walk = {r, common, ground ? &*ground : nullptr};
+#endif
+    Ring ring{levels, w};
+    for (int y = 0; y < h; ++y) {
+        const Pixel *from = surface_pixel(source, 0, y);
+        const Pixel *below = y + 1 < h ? surface_pixel(source, 0, y + 1) : nullptr;
+        if (r.shadows) start_diagonals(ring.levels, ring.first, from, w, y);
+        light(walk, ring, from, below, surface_pixel(lit, 0, y));
+        ring.next_row();
+    }
+}
+
 }  // namespace
 
 // The diagonals a row starts: every column's in row 0, column 0's in the rows below. A diagonal's
@@ -261,26 +362,14 @@ Relighting::Relighting(const Lighting &lighting)
 }
 
 void plain::relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
-    const int w = lit->w, h = lit->h;
-    const Surface *source = unlit != nullptr ? unlit : lit;
-    const LightRow light = unlit == nullptr ? light_row_for<true>(r) : light_row_for<false>(r);
-    std::optional<GroundMix> ground;
-    if (r.blend_count > 0) ground.emplace(r.blends[0]);
-    // The intensity most pixels reach the shadows with, the unlit one through a cell far from
-    // facing the sun (which light_part gives such pixels as it is), and where the shadow line
-    // falls, its shadows' table: it pays for itself on surfaces of a few thousand pixels.
-    CommonShadow common(r.slopes ? scaled(kUnlit, r.cells.floor) : kUnlit);
-    if (r.shadows && r.slope <= 0) common.tabulate(w * h >= 4096);
-    const Walk walk = {r, common, ground ? &*ground : nullptr};
-    Ring ring{levels, w};
-    for (int y = 0; y < h; ++y) {
-        const Pixel *from = surface_pixel(source, 0, y);
-        const Pixel *below = y + 1 < h ? surface_pixel(source, 0, y + 1) : nullptr;
-        if (r.shadows) start_diagonals(ring.levels, ring.first, from, w, y);
-        light(walk, ring, from, below, surface_pixel(lit, 0, y));
-        ring.next_row();
-    }
+    relight_walk<false>(r, lit, unlit, levels);
 }
+
+#if KELVARON_ARM_KERNELS
+void arm::relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
+    relight_walk<true>(r, lit, unlit, levels);
+}
+#endif
 
 // Each row: reset, then each pass's row in its lanes.
 void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
@@ -354,6 +443,8 @@ extern "C" void light_landscape(Surface *lit, const Surface *unlit, const Lighti
     int *levels = reinterpret_cast<int *>(lit->context->span_b);
 #if KELVARON_VECTOR_UNIT
     kelvaron::light::lanes_relight(relighting, lit, unlit, levels);
+#elif KELVARON_ARM_KERNELS
+    kelvaron::light::arm::relight(relighting, lit, unlit, levels);
 #else
     kelvaron::light::plain::relight(relighting, lit, unlit, levels);
 #endif

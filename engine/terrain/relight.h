@@ -5,6 +5,7 @@
 #ifndef KELVARON_TERRAIN_RELIGHT_H
 #define KELVARON_TERRAIN_RELIGHT_H
 
+#include "pixels/platform.h"
 #include "pixels/surface.h"
 #include "terrain/light_rules.h"
 #include "terrain/terrain.h"
@@ -34,6 +35,11 @@ void start_diagonals(int *levels, int first, const Pixel *row, int w, int y);
 namespace plain {
 void relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
 }  // namespace plain
+#if KELVARON_ARM_KERNELS
+namespace arm {  // the plain walk with its far cells by the ARM kernel (relight_arm.h)
+void relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
+}  // namespace arm
+#endif
 void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
 
 }  // namespace kelvaron::light

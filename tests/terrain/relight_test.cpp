@@ -2,6 +2,7 @@
 // every build of the walk, every choice of passes and the surfaces the walk must refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -56,6 +57,9 @@ const Build kBuilds[] = {
     {"chosen", nullptr},
     {"plain", kelvaron::light::plain::relight},
     {"lanes", kelvaron::light::lanes_relight},
+#if KELVARON_ARM_KERNELS
+    {"arm", kelvaron::light::arm::relight},
+#endif
 };
 
 void relight_with(const Build &build, Surface *lit, const Surface *unlit, const Lighting &l) {
@@ -97,6 +101,54 @@ TEST(LightLandscape, EveryBuildGivesWhatThePassesOneAfterAnotherGive) {
                         relight_with(build, lit.surface, from, l);
                         ASSERT_EQ(lit.pixels(), expected.pixels());
                     }
+                }
+}
+
+// Every kind of pixel the plain walk's loop and the ARM kernel tell apart, on a surface large
+// enough for the shadows' table: mostly unlit ground (its colour, intensity 256) with other
+// colours and intensities here and there, a landscape's heights with cliffs (cells near facing a
+// low sun, deep shadows) and small steps (shallow shadows); suns from the horizon up, the haze or
+// the water alone (as the kernel takes them) and both, thin and thick haze (weights reaching
+// 256), floors from below the far cells' to unity, from the unlit surface and reset.
+TEST(LightLandscape, EveryBuildLightsEveryKindOfPixel) {
+    TestSurface unlit(70, 64), lit(70, 64), expected(70, 64);
+    std::mt19937 rng(11);
+    context_reseed(unlit.context, 0.4f);
+    terrain_build(unlit.surface, 60.0f, 220.0f, 0.42f, 16);
+    for (int y = 0; y < unlit.h(); ++y)
+        for (int x = 0; x < unlit.w(); ++x) {
+            Pixel &p = unlit.at(x, y);
+            const uint32_t r = rng();
+            if (r % 8 == 0) {
+                p.r = static_cast<uint8_t>(r >> 8);
+                p.g = static_cast<uint8_t>(r >> 16);
+                p.b = static_cast<uint8_t>(r >> 24);
+            }
+            if (r % 8 == 1) p.i = static_cast<uint16_t>(r >> 16);
+            if ((r >> 3) % 16 == 0) p.z = static_cast<uint16_t>(std::min(65535u, p.z + 14000u + (r >> 20)));
+            if ((r >> 3) % 16 == 1) p.z = static_cast<uint16_t>(p.z + 30);
+        }
+    struct Case {
+        float floor, haze;
+        int water, level;
+    };
+    const Case cases[] = {{0.3f, 140.0f, 0, 0}, {0.3f, 256.0f, 0, 0}, {0.3f, 0.0f, 1, 120},
+                          {0.3f, 120.0f, 1, 100}, {1.0f, 140.0f, 0, 0}, {-9.0f, 140.0f, 0, 0}};
+    const Surface *const sources[] = {unlit.surface, nullptr};
+    for (const Build &build : kBuilds)
+        for (float elevation : {0.0f, 0.05f, 5.0f, 30.0f, 60.0f})
+            for (const Case &c : cases)
+                for (const Surface *from : sources) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << build.name << ", elevation " << elevation << ", floor "
+                                 << c.floor << ", haze " << c.haze << ", water " << c.water
+                                 << (from != nullptr ? "" : ", reset"));
+                    const Lighting l = {elevation, 1, c.floor, 1, c.water, c.level, c.haze};
+                    surface_copy(CHAN_ALL, unlit.surface, nullptr, lit.surface, 0, 0);
+                    surface_copy(CHAN_ALL, unlit.surface, nullptr, expected.surface, 0, 0);
+                    pass_by_pass(expected.surface, from, l);
+                    relight_with(build, lit.surface, from, l);
+                    ASSERT_EQ(lit.pixels(), expected.pixels());
                 }
 }
 
