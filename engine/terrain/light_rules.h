@@ -142,13 +142,13 @@ KELVARON_INLINE uint32_t shadow_pixel(uint32_t intensity, int z, int &level, int
 // (e - depth) >> 6: e - depth = 64 v + (t - 1 - o), which lies in [64 v, 64 v + 63] for o < t and
 // in [64 (v - 1) + 1, 64 v - 1] for o >= t (there v >= 1, as the shadow never falls below 0).
 //   Where it falls further (at shallow depths, where the fast term falls fast) the entry is
-// 64 j - 1, which makes e - depth negative: those depths take a table of one shadow a depth, up
-// to 2048, and the quotients beyond.
+// 64 j - 1, which makes e - depth negative: those depths take a table of one shadow a depth,
+// which reaches past every such run for the intensities the table is built for (at most 3136).
 struct CommonShadow {
     static constexpr int kShift = 6;
     static constexpr uint32_t kRun = 1u << kShift;
     static constexpr uint32_t kRuns = 65536 >> kShift;
-    static constexpr uint32_t kShallowMost = 2048;
+    static constexpr uint32_t kShallowMost = 4096;
     // The intensities it is built for: every product below stays far inside 32 bits.
     static constexpr uint32_t kMostIntensity = 256;
 

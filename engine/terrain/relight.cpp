@@ -323,6 +323,8 @@ void relight_walk(const Relighting &r, Surface *lit, const Surface *unlit, int *
         far.cells = &r.cells;
         far.common_table = &common;
         far.floor = r.cells.floor;
+        far.shallow = common.shallow;
+        far.shallow_end = common.shallow_end;
     }
     const Walk walk = {r, common, ground ? &*ground : nullptr, &far};
 #else

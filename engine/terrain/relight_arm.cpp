@@ -8,19 +8,21 @@
 //              ((i × floor) << 8 >> 16);
 //   shadow     line = level + slope; ground at or above it is lit and starts the line again
 //              (level = z); else level = line and depth = line - z, and the common intensity's
-//              shadow is (e - depth) >> 6 for its run's entry e where that is not negative, any
-//              other from kelvaron_shadow_apart;
+//              shadow is (e - depth) >> 6 for its run's entry e where that is not negative, else
+//              from its shallow depths' table below that table's end; any other from
+//              kelvaron_shadow_apart;
 //   blend      below the blend's height by d: f = min(weight + (d × per_step >> 16), 256); the
 //              intensity i + ((I - i) × f >> 8), arithmetic shift (mixed_one); the ground's colour
 //              from its table by f, any other colour mixed as mix() mixes it, red and blue side by
 //              side, green as the intensity;
 //   store      each pixel's two words with one store of both, after the next pixel's reads.
 // Registers through the loop: r4 the unlit pixel, r7 the light word below-right of it, r8 the
-// pending pixel's place in lit, r9 the diagonal's level, r10 the run's end, r11 near_low, r5 and r6 the pending pixel
-// (then i and z while a pixel is worked out), r0 the colour, r1 the light word, r2, r3, r12 and
-// lr for the rest. The walk's other numbers are copied to the stack, at their offset in FarCells
-// less 36; the kernel keeps FarCells' address at [sp, #56], a colour across calls at [sp, #60]
-// and red and blue's mask at [sp, #64]. Calls out of the loop keep r4 to r11, as the procedure call standard has them kept.
+// pending pixel's place in lit, r9 the diagonal's level, r10 the run's end, r11 near_low, r5 and
+// r6 the pending pixel (then i and z while a pixel is worked out), r0 the colour, r1 the light
+// word, r2, r3, r12 and lr for the rest. The walk's other numbers are copied to the stack, at their offset in FarCells
+// less 36; the kernel keeps FarCells' address at [sp, #64], a colour across calls at [sp, #68]
+// and red and blue's mask at [sp, #72]. Calls out of the loop keep r4 to r11, as the procedure
+// call standard has them kept.
 #include "terrain/relight_arm.h"
 
 #if KELVARON_ARM_KERNELS
@@ -34,15 +36,15 @@ asm(R"(
     .type   kelvaron_light_far_cells, %function
 kelvaron_light_far_cells:
     push    {r4-r11, lr}
-    sub     sp, sp, #68
-    str     r0, [sp, #56]
+    sub     sp, sp, #76
+    str     r0, [sp, #64]
     add     r1, r0, #36             @ the walk's numbers, onto the stack
     ldmia   r1, {r2-r9, r12, lr}
     stmia   sp, {r2-r9, r12, lr}
     add     r1, r0, #76
-    ldmia   r1, {r2-r5}
-    add     r6, sp, #40
-    stmia   r6, {r2-r5}
+    ldmia   r1, {r2-r7}
+    add     r1, sp, #40
+    stmia   r1, {r2-r7}
     ldmia   r0, {r4, r10}           @ from, from_end
     ldr     r7, [r0, #8]
     ldr     r8, [r0, #12]
@@ -55,7 +57,7 @@ kelvaron_light_far_cells:
     stmia   r3, {r5, r6}
     mov     r3, #0xff               @ red and blue's mask, beside the walk's numbers
     orr     r3, r3, #0xff0000
-    str     r3, [sp, #64]
+    str     r3, [sp, #72]
     ldmia   r4!, {r0, r1}           @ the first pixel's colour and light
     ldr     r2, [r7], #8
     b       .Lpixel
@@ -110,11 +112,11 @@ kelvaron_light_far_cells:
 .Lnext:
     cmp     r4, r10
     bne     .Lloop
-    ldr     r0, [sp, #56]           @ the last pixel is left pending
+    ldr     r0, [sp, #64]           @ the last pixel is left pending
     str     r8, [r0, #20]
     str     r5, [r0, #24]
     str     r6, [r0, #28]
-    add     sp, sp, #68
+    add     sp, sp, #76
     pop     {r4-r11, lr}
     bx      lr
 
@@ -131,7 +133,7 @@ kelvaron_light_far_cells:
     b       .Lnext
 
 .Lmix:                              @ a colour other than the ground's
-    ldr     r3, [sp, #64]
+    ldr     r3, [sp, #72]
     ldr     r12, [sp, #28]          @ the blend's red and blue
     and     r1, r0, r3              @ the pixel's red and blue
     sub     r12, r12, r1
@@ -153,21 +155,29 @@ kelvaron_light_far_cells:
     bne     .Lloop
     b       .Lnext
 
-.Lapart_common:
+.Lapart_common:                     @ the common intensity at a depth its runs do not hold
+    ldr     r1, [sp, #60]           @ the shallow depths' end
+    ldr     r5, [sp, #56]
+    cmp     r12, r1
+    bhs     .Ldeep
+    add     r5, r5, r12, lsl #1
+    ldrh    r5, [r5]
+    b       .Lshaded
+.Ldeep:
     ldr     r5, [sp, #4]
 .Lapart:                            @ a shadow the runs do not hold: r5 the intensity, r12 depth
-    str     r0, [sp, #60]
+    str     r0, [sp, #68]
     ldr     r0, [sp, #48]
     mov     r1, r5
     mov     r2, r12
     bl      kelvaron_shadow_apart
     mov     r5, r0
-    ldr     r0, [sp, #60]
+    ldr     r0, [sp, #68]
     ldr     r2, [sp, #12]
     b       .Lshaded
 
 .Lnear:                             @ a cell near facing the sun
-    str     r0, [sp, #60]
+    str     r0, [sp, #68]
     ldr     r0, [sp, #44]
     sub     r1, r4, #8              @ its top-left corner, this pixel
     sub     r2, r7, #20             @ its bottom-left corner
@@ -178,7 +188,7 @@ kelvaron_light_far_cells:
     mul     r5, r0, r5
     mov     r5, r5, lsl #8
     mov     r5, r5, lsr #16
-    ldr     r0, [sp, #60]
+    ldr     r0, [sp, #68]
     b       .Lany
 
 .Lother:                            @ a far cell's unlit intensity other than 256 (r5: it << 16)

@@ -31,7 +31,8 @@ struct FarCells {
     // The walk's numbers: CellLight::near_low, the shadow line's slope (at most 0), the common
     // intensity and its table's runs, the blend (its height, weight per step, weight at its
     // height, intensity, red and blue, green), the ground's colour and the blend of it by weight,
-    // and for the calls out of the kernel, the cells, the shadows' table and the floor.
+    // for the calls out of the kernel the cells, the shadows' table and the floor, and the
+    // table's shallow depths.
     int near_low;
     int slope;
     uint32_t common;
@@ -43,11 +44,14 @@ struct FarCells {
     const CellLight *cells;
     const CommonShadow *common_table;
     int floor;
+    const uint16_t *shallow;  // the common intensity's shallow depths (CommonShadow)
+    uint32_t shallow_end;
 };
 static_assert(offsetof(FarCells, pending_to) == 20 && offsetof(FarCells, near_low) == 32 &&
               offsetof(FarCells, slope) == 36 && offsetof(FarCells, blend_z) == 48 &&
               offsetof(FarCells, ground) == 72 && offsetof(FarCells, floor) == 88 &&
-              sizeof(FarCells) == 92);
+              offsetof(FarCells, shallow_end) == 96 && sizeof(FarCells) == 100);
+static_assert(CommonShadow::kShift == 6);  // the kernel's runs of 64 depths
 
 extern "C" {
 // The run (at least one column, each the top-left corner of a cell whose far cells get the

@@ -64,6 +64,15 @@ TEST(CommonShadow, IsTheShadowForEveryDepth) {
             EXPECT_EQ(common->shadow(c + 1, 700, divided), shadowed(c + 1, 700u, divided));
         }
     }
+    // For every intensity it is built for, the shallow depths' table holds every depth its runs
+    // do not: the common intensity never needs the quotients.
+    for (uint32_t c = 0; c <= CommonShadow::kMostIntensity; ++c) {
+        auto common = std::make_unique<CommonShadow>(c);
+        common->tabulate(true);
+        for (uint32_t depth = common->shallow_end; depth < 65536; ++depth) {
+            ASSERT_GE(CommonShadow::in_run(common->by_run, depth), 0) << c << ", " << depth;
+        }
+    }
 }
 
 // An intensity mixed by one multiplication and an arithmetic shift, against mix(), for every

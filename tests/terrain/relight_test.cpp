@@ -10,6 +10,7 @@
 
 #include "pipeline/pipeline.h"
 #include "shapes/shapes.h"
+#include "terrain/ground.h"
 #include "terrain/relight.h"
 #include "support/test_surface.h"
 
@@ -150,6 +151,33 @@ TEST(LightLandscape, EveryBuildLightsEveryKindOfPixel) {
                     relight_with(build, lit.surface, from, l);
                     ASSERT_EQ(lit.pixels(), expected.pixels());
                 }
+}
+
+// Every shadow depth from 1 to 4095 once, under a level sun: the first row high, every other
+// pixel lower by its own depth (so no cell comes near facing the sun), with the common intensity
+// of the demo's floor and of unity (whose shallow depths' table ends where the runs do not yet
+// hold every depth).
+TEST(LightLandscape, EveryBuildShadowsEveryShallowDepth) {
+    TestSurface unlit(64, 65), lit(64, 65), expected(64, 65);
+    for (int y = 0; y < unlit.h(); ++y)
+        for (int x = 0; x < unlit.w(); ++x) {
+            Pixel &p = unlit.at(x, y);
+            p = kGroundPixel;
+            p.z = static_cast<uint16_t>(y == 0 ? 60000 : 60000 - ((y - 1) * 64 + x + 1));
+        }
+    const Surface *const sources[] = {unlit.surface, nullptr};
+    for (const Build &build : kBuilds)
+        for (float floor : {0.3f, 1.0f})
+            for (const Surface *from : sources) {
+                SCOPED_TRACE(::testing::Message() << build.name << ", floor " << floor
+                                                  << (from != nullptr ? "" : ", reset"));
+                const Lighting l = {0.0f, 1, floor, 1, 0, 0, 140.0f};
+                surface_copy(CHAN_ALL, unlit.surface, nullptr, lit.surface, 0, 0);
+                surface_copy(CHAN_ALL, unlit.surface, nullptr, expected.surface, 0, 0);
+                pass_by_pass(expected.surface, from, l);
+                relight_with(build, lit.surface, from, l);
+                ASSERT_EQ(lit.pixels(), expected.pixels());
+            }
 }
 
 // The demo's frame: a 321 x 241 landscape with its scene of 30 shapes, at the intro's sun and haze
