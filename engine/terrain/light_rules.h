@@ -212,7 +212,8 @@ struct CommonShadow {
             if (next == first) {
                 by_run[j] = static_cast<int32_t>((first + j) * kRun + kRun - 1);
             } else if (first - next == 1) {
-                by_run[j] = static_cast<int32_t>((first + j) * kRun + first_fall(at_start, start, first) - 1);
+                by_run[j] = static_cast<int32_t>((first + j) * kRun +
+                                                 first_fall(at_start, start, first) - 1);
             } else {
                 by_run[j] = static_cast<int32_t>(start) - 1;
                 shallow_end = std::min(start + kRun, kShallowMost);

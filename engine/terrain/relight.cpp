@@ -104,13 +104,16 @@ enum class Cells { none, far_is_floor, every };
 
 // The factor of a cell near facing the sun, or of any cell where the far ones do not simply get
 // the floor: out of the loop.
-[[gnu::noinline]] int careful_factor(const CellLight &light, const Pixel *top, const Pixel *bottom) {
+[[gnu::noinline]] int careful_factor(const CellLight &light, const Pixel *top,
+                                     const Pixel *bottom) {
     return plain_factor(top[0].z, top[1].z, bottom[0].z, bottom[1].z, light);
 }
 
 // A far cell's intensity other than the unlit one: out of the loop (which most pixels of a
 // landscape have, and take no multiplication for).
-[[gnu::noinline]] uint32_t scaled_apart(uint32_t i, int factor) { return scaled(i, factor); }
+[[gnu::noinline]] uint32_t scaled_apart(uint32_t i, int factor) {
+    return scaled(i, factor);
+}
 
 // A shadow the common intensity's runs do not hold: out of the loop.
 [[gnu::noinline]] uint32_t shadow_apart(const CommonShadow &common, uint32_t i, uint32_t depth) {
@@ -207,7 +210,9 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
         for (int b = 0; b < Blends; ++b) {
             const Blend &blend = blends[b];
             const int depth = blend.z - z;
-            if (depth < 0) [[unlikely]] continue;  // the haze lies over nearly all ground
+            // The haze lies over nearly all ground.
+            if (depth < 0) [[unlikely]]
+                continue;
             const uint32_t f = blend.weight_at(static_cast<uint32_t>(depth));
             // A mixed intensity, at most 65535 × 256 before the shift, keeps to 16 bits.
             colour = b == 0 && colour == kGroundColour ? ground_by_weight[f]
@@ -222,8 +227,8 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
 #if KELVARON_ARM_KERNELS
 // Columns [x0, x1) of a row as light_part<false, Cells::far_is_floor, Line::falling, 1> takes
 // them, by the ARM kernel.
-void far_cells(const Walk &k, const Pixel *from, const Pixel *below, Pixel *to, int *levels,
-               int x0, int x1, Pending &pending) {
+void far_cells(const Walk &k, const Pixel *from, const Pixel *below, Pixel *to, int *levels, int x0,
+               int x1, Pending &pending) {
     FarCells &run = *k.far;
     run.from = from + x0;
     run.from_end = from + x1;

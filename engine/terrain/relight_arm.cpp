@@ -19,10 +19,10 @@
 // Registers through the loop: r4 the unlit pixel, r7 the light word below-right of it, r8 the
 // pending pixel's place in lit, r9 the diagonal's level, r10 the run's end, r11 near_low, r5 and
 // r6 the pending pixel (then i and z while a pixel is worked out), r0 the colour, r1 the light
-// word, r2, r3, r12 and lr for the rest. The walk's other numbers are copied to the stack, at their offset in FarCells
-// less 36; the kernel keeps FarCells' address at [sp, #64], a colour across calls at [sp, #68]
-// and red and blue's mask at [sp, #72]. Calls out of the loop keep r4 to r11, as the procedure
-// call standard has them kept.
+// word, r2, r3, r12 and lr for the rest. The walk's other numbers are copied to the stack, at their
+// offset in FarCells less 36; the kernel keeps FarCells' address at [sp, #64], a colour across
+// calls at [sp, #68] and red and blue's mask at [sp, #72]. Calls out of the loop keep r4 to r11, as
+// the procedure call standard has them kept.
 #include "terrain/relight_arm.h"
 
 #if KELVARON_ARM_KERNELS

@@ -46,7 +46,8 @@ TEST(CommonShadow, IsTheShadowForEveryDepth) {
     const DividedQuotient divided;
     for (const uint32_t c : {76u, 0u, 1u, 2u, 128u, 163u, 255u, 256u}) {
         for (const bool worth : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "intensity " << c << (worth ? "" : ", untabulated"));
+            SCOPED_TRACE(::testing::Message()
+                         << "intensity " << c << (worth ? "" : ", untabulated"));
             auto common = std::make_unique<CommonShadow>(c);
             common->tabulate(worth);
             EXPECT_LE(common->shallow_end, CommonShadow::kShallowMost);

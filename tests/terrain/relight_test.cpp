@@ -69,6 +69,19 @@ void relight_with(const Build &build, Surface *lit, const Surface *unlit, const 
     build.walk(kelvaron::light::Relighting(l), lit, unlit, levels.data());
 }
 
+// Lights a copy of unlit's pixels with the build, from unlit or (reset) from the copy's own
+// pixels with intensity 256, as the passes one after another light another copy.
+void expect_lit_as_pass_by_pass(const Build &build, const TestSurface &unlit, bool reset,
+                                const Lighting &l) {
+    TestSurface lit(unlit.w(), unlit.h()), expected(unlit.w(), unlit.h());
+    surface_copy(CHAN_ALL, unlit.surface, nullptr, lit.surface, 0, 0);
+    surface_copy(CHAN_ALL, unlit.surface, nullptr, expected.surface, 0, 0);
+    const Surface *from = reset ? nullptr : unlit.surface;
+    pass_by_pass(expected.surface, from, l);
+    relight_with(build, lit.surface, from, l);
+    ASSERT_EQ(lit.pixels(), expected.pixels());
+}
+
 // Every choice of passes at suns from the horizon to beyond the zenith, on surfaces wider than
 // tall and taller than wide (the ring of shadow levels wraps in every row), from an unlit surface,
 // from lit's own pixels and with lit as its own unlit surface.
@@ -112,7 +125,7 @@ TEST(LightLandscape, EveryBuildGivesWhatThePassesOneAfterAnotherGive) {
 // the water alone (as the kernel takes them) and both, thin and thick haze (weights reaching
 // 256), floors from below the far cells' to unity, from the unlit surface and reset.
 TEST(LightLandscape, EveryBuildLightsEveryKindOfPixel) {
-    TestSurface unlit(70, 64), lit(70, 64), expected(70, 64);
+    TestSurface unlit(70, 64);
     std::mt19937 rng(11);
     context_reseed(unlit.context, 0.4f);
     terrain_build(unlit.surface, 60.0f, 220.0f, 0.42f, 16);
@@ -126,30 +139,27 @@ TEST(LightLandscape, EveryBuildLightsEveryKindOfPixel) {
                 p.b = static_cast<uint8_t>(r >> 24);
             }
             if (r % 8 == 1) p.i = static_cast<uint16_t>(r >> 16);
-            if ((r >> 3) % 16 == 0) p.z = static_cast<uint16_t>(std::min(65535u, p.z + 14000u + (r >> 20)));
+            if ((r >> 3) % 16 == 0) {
+                p.z = static_cast<uint16_t>(std::min(65535u, p.z + 14000u + (r >> 20)));
+            }
             if ((r >> 3) % 16 == 1) p.z = static_cast<uint16_t>(p.z + 30);
         }
     struct Case {
         float floor, haze;
         int water, level;
     };
-    const Case cases[] = {{0.3f, 140.0f, 0, 0}, {0.3f, 256.0f, 0, 0}, {0.3f, 0.0f, 1, 120},
+    const Case cases[] = {{0.3f, 140.0f, 0, 0},   {0.3f, 256.0f, 0, 0}, {0.3f, 0.0f, 1, 120},
                           {0.3f, 120.0f, 1, 100}, {1.0f, 140.0f, 0, 0}, {-9.0f, 140.0f, 0, 0}};
-    const Surface *const sources[] = {unlit.surface, nullptr};
     for (const Build &build : kBuilds)
         for (float elevation : {0.0f, 0.05f, 5.0f, 30.0f, 60.0f})
             for (const Case &c : cases)
-                for (const Surface *from : sources) {
+                for (bool reset : {false, true}) {
                     SCOPED_TRACE(::testing::Message()
                                  << build.name << ", elevation " << elevation << ", floor "
                                  << c.floor << ", haze " << c.haze << ", water " << c.water
-                                 << (from != nullptr ? "" : ", reset"));
+                                 << (reset ? ", reset" : ""));
                     const Lighting l = {elevation, 1, c.floor, 1, c.water, c.level, c.haze};
-                    surface_copy(CHAN_ALL, unlit.surface, nullptr, lit.surface, 0, 0);
-                    surface_copy(CHAN_ALL, unlit.surface, nullptr, expected.surface, 0, 0);
-                    pass_by_pass(expected.surface, from, l);
-                    relight_with(build, lit.surface, from, l);
-                    ASSERT_EQ(lit.pixels(), expected.pixels());
+                    ASSERT_NO_FATAL_FAILURE(expect_lit_as_pass_by_pass(build, unlit, reset, l));
                 }
 }
 
@@ -158,50 +168,41 @@ TEST(LightLandscape, EveryBuildLightsEveryKindOfPixel) {
 // of the demo's floor and of unity (whose shallow depths' table ends where the runs do not yet
 // hold every depth).
 TEST(LightLandscape, EveryBuildShadowsEveryShallowDepth) {
-    TestSurface unlit(64, 65), lit(64, 65), expected(64, 65);
+    TestSurface unlit(64, 65);
     for (int y = 0; y < unlit.h(); ++y)
         for (int x = 0; x < unlit.w(); ++x) {
             Pixel &p = unlit.at(x, y);
             p = kGroundPixel;
             p.z = static_cast<uint16_t>(y == 0 ? 60000 : 60000 - ((y - 1) * 64 + x + 1));
         }
-    const Surface *const sources[] = {unlit.surface, nullptr};
     for (const Build &build : kBuilds)
         for (float floor : {0.3f, 1.0f})
-            for (const Surface *from : sources) {
-                SCOPED_TRACE(::testing::Message() << build.name << ", floor " << floor
-                                                  << (from != nullptr ? "" : ", reset"));
+            for (bool reset : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << build.name << ", floor " << floor << (reset ? ", reset" : ""));
                 const Lighting l = {0.0f, 1, floor, 1, 0, 0, 140.0f};
-                surface_copy(CHAN_ALL, unlit.surface, nullptr, lit.surface, 0, 0);
-                surface_copy(CHAN_ALL, unlit.surface, nullptr, expected.surface, 0, 0);
-                pass_by_pass(expected.surface, from, l);
-                relight_with(build, lit.surface, from, l);
-                ASSERT_EQ(lit.pixels(), expected.pixels());
+                ASSERT_NO_FATAL_FAILURE(expect_lit_as_pass_by_pass(build, unlit, reset, l));
             }
 }
 
-// The demo's frame: a 321 x 241 landscape with its scene of 30 shapes, at the intro's sun and haze
-// and later, lit by every build; large enough for the plain walk's table of shadows, which the low sun puts
-// over most of it, from the terrain and reset to intensity 256 (as while animating).
+// The demo's frame: a 321 x 241 landscape with its scene of 30 shapes, at the intro's sun and
+// haze and later, lit by every build; large enough for the plain walk's table of shadows, which
+// the low sun puts over most of it; from the terrain and reset to intensity 256 (as while
+// animating).
 TEST(LightLandscape, TheDemosLandscapeLightsAsPassByPass) {
-    TestSurface terrain(321, 241), lit(321, 241), expected(321, 241);
+    TestSurface terrain(321, 241);
     context_reseed(terrain.context, 0.85f);
     terrain_build(terrain.surface, 60.0f, 220.0f, 0.42f, 64);
     Pipeline *pipeline = pipeline_create(terrain.context);
     draw_random_scene(pipeline, terrain.surface, 30);
     pipeline_release(pipeline);
-    const Surface *const sources[] = {terrain.surface, nullptr};
     for (const Build &build : kBuilds)
         for (float elevation : {0.0f, 0.1f, 0.5f, 20.0f, 45.0f})
-            for (const Surface *from : sources) {
+            for (bool reset : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << build.name << ", elevation " << elevation
-                                                  << (from != nullptr ? "" : ", reset"));
+                                                  << (reset ? ", reset" : ""));
                 const Lighting l = {elevation, 1, 0.3f, 1, 0, 0, 139.5f};
-                surface_copy(CHAN_ALL, terrain.surface, nullptr, lit.surface, 0, 0);
-                surface_copy(CHAN_ALL, terrain.surface, nullptr, expected.surface, 0, 0);
-                pass_by_pass(expected.surface, from, l);
-                relight_with(build, lit.surface, from, l);
-                ASSERT_EQ(lit.pixels(), expected.pixels());
+                ASSERT_NO_FATAL_FAILURE(expect_lit_as_pass_by_pass(build, terrain, reset, l));
             }
 }
 
