@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 
 #include "pixels/convert.h"
 #include "pixels/platform.h"
@@ -327,18 +328,27 @@ struct CellLight {
 //   Only a floor of -1664 or below with such a cell takes the float steps.
 // The rise along the light is checked first: away from a low sun nearly every cell is far from
 // facing it, and needs no more. FarIsFloor: the caller knows light.far_is_floor.
+//   near_factor is the integer part for a cell near facing the sun (near = the rise less
+// near_low, below 8192), whose corners across the light are top_right and bottom_left: the factor
+// where the integer steps give it, else none (the floor where far_is_floor, else slope_factor's).
+KELVARON_INLINE std::optional<int> near_factor(uint32_t near, int top_right, int bottom_left,
+                                               const CellLight &light) {
+    const int along = static_cast<int>(near) - 4095;
+    const auto across = static_cast<uint32_t>(std::abs(top_right - bottom_left));
+    const auto b = static_cast<uint32_t>(along < 0 ? -along : along);
+    const uint32_t s = b * b + across * across;
+    if (across >= 4096 || s >= (1u << 24)) return std::nullopt;
+    if ((s >> 2) >= light.floor_from) return light.floor;
+    return std::max(kFacingFactor - static_cast<int>(isqrt(s >> 2)), light.floor);
+}
+
 template <bool FarIsFloor = false>
 KELVARON_INLINE int plain_factor(int top_left, int top_right, int bottom_left, int bottom_right,
                                  const CellLight &light) {
     const auto near = static_cast<uint32_t>(bottom_right - top_left - light.near_low);
     if ((near >> 13) == 0) [[unlikely]] {
-        const int along = static_cast<int>(near) - 4095;
-        const auto across = static_cast<uint32_t>(std::abs(top_right - bottom_left));
-        const auto b = static_cast<uint32_t>(along < 0 ? -along : along);
-        const uint32_t s = b * b + across * across;
-        if (across < 4096 && s < (1u << 24)) {
-            if ((s >> 2) >= light.floor_from) return light.floor;
-            return std::max(kFacingFactor - static_cast<int>(isqrt(s >> 2)), light.floor);
+        if (const std::optional<int> factor = near_factor(near, top_right, bottom_left, light)) {
+            return *factor;
         }
     }
     if (FarIsFloor || light.far_is_floor) return light.floor;

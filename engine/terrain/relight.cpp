@@ -140,9 +140,11 @@ namespace {
 // every depth), or rising.
 enum class Line { none, falling, rising };
 
-// A lit pixel computed but not yet stored: each is stored after the next pixel's reads, so that
-// a line those reads fill (the fill waits for every buffered store to drain) finds the stores
-// already drained. The first of a row goes to a scratch pixel.
+// A lit pixel computed but not yet stored: on the small-cache processors each is stored after the
+// next pixel's reads, so that a line those reads fill (the fill waits for every buffered store to
+// drain) finds the stores already drained; the first of a row goes to a scratch pixel. Elsewhere
+// each is stored at once.
+constexpr bool kStoreAfterNextReads = KELVARON_SMALL_CACHE;
 struct Pending {
     Pixel *to;
     uint64_t pixel;  // in memory order
@@ -166,24 +168,27 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
     Pending out = pending;
     const Pixel *p = from + x0, *const end = from + x1;
     const Pixel *q = Cells != Cells::none ? below + x0 : nullptr;  // the cell's bottom-left corner
+    int bottom_left = Cells == Cells::far_is_floor ? q->z : 0;
     int *level = levels + x0;
     for (Pixel *o = to + x0; p != end; ++p, ++o) {
         const uint32_t light_word = load_light(*p);
         const uint32_t below_word = Cells == Cells::far_is_floor ? load_light(q[1]) : 0;
         uint32_t colour = load_colour(*p);
-        out.store();
+        if constexpr (kStoreAfterNextReads) out.store();
         const int z = static_cast<int>(light_word >> 16);
         uint32_t i = Reset ? kUnlit : light_word & 0xffffu;
         if constexpr (Cells == Cells::far_is_floor) {
             // CellLight's test of a cell near facing the sun.
-            const auto rise = static_cast<uint32_t>(static_cast<int>(below_word >> 16) - z);
-            if ((rise - static_cast<uint32_t>(near_low)) >> 13 == 0) [[unlikely]] {
-                i = scaled(i, careful_factor(r.cells, p, q));
+            const int bottom_right = static_cast<int>(below_word >> 16);
+            const auto near = static_cast<uint32_t>(bottom_right - z - near_low);
+            if (near >> 13 == 0) [[unlikely]] {
+                i = scaled(i, near_factor(near, p[1].z, bottom_left, r.cells).value_or(floor));
             } else if (Reset || i == kUnlit) [[likely]] {
                 i = common;  // the unlit intensity scaled by the floor
             } else {
                 i = scaled_apart(i, floor);
             }
+            bottom_left = bottom_right;
             ++q;
         } else if constexpr (Cells == Cells::every) {
             i = scaled(i, careful_factor(r.cells, p, q));
@@ -196,10 +201,12 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
             } else {
                 *level = Shadows == Line::rising ? std::min(line, kLevelCap) : line;
                 const auto depth = static_cast<uint32_t>(line - z);
-                const int32_t e = Shadows == Line::rising || i != common
-                                      ? -1
-                                      : CommonShadow::in_run(common_by_run, depth);
-                if (e >= 0) [[likely]] {
+                if (Shadows == Line::rising || i != common) {
+                    // Two divisions where the processor has them, else a call.
+                    i = KELVARON_HARDWARE_DIVIDE ? shadowed(i, depth, PlainQuotient{})
+                                                 : shadow_apart(k.common, i, depth);
+                } else if (const int32_t e = CommonShadow::in_run(common_by_run, depth); e >= 0)
+                    [[likely]] {
                     i = static_cast<uint32_t>(e) >> CommonShadow::kShift;
                 } else {
                     i = shadow_apart(k.common, i, depth);
@@ -220,6 +227,7 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
             i = mixed_one(blend.intensity, i, f);
         }
         out = {o, colour | uint64_t{(light_word & 0xffff0000u) | i} << 32};
+        if constexpr (!kStoreAfterNextReads) out.store();
     }
     pending = out;
 }
