@@ -182,6 +182,7 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
             const int bottom_right = static_cast<int>(below_word >> 16);
             const auto near = static_cast<uint32_t>(bottom_right - z - near_low);
             if (near >> 13 == 0) [[unlikely]] {
+                // Where the integer steps give no factor, the floor, as for the far cells.
                 i = scaled(i, near_factor(near, p[1].z, bottom_left, r.cells).value_or(floor));
             } else if (Reset || i == kUnlit) [[likely]] {
                 i = common;  // the unlit intensity scaled by the floor
@@ -217,9 +218,9 @@ KELVARON_INLINE void light_part(const Walk &k, const Pixel *from, const Pixel *b
         for (int b = 0; b < Blends; ++b) {
             const Blend &blend = blends[b];
             const int depth = blend.z - z;
-            // The haze lies over nearly all ground.
-            if (depth < 0) [[unlikely]]
+            if (depth < 0) [[unlikely]] {  // the haze lies over nearly all ground
                 continue;
+            }
             const uint32_t f = blend.weight_at(static_cast<uint32_t>(depth));
             // A mixed intensity, at most 65535 × 256 before the shift, keeps to 16 bits.
             colour = b == 0 && colour == kGroundColour ? ground_by_weight[f]
