@@ -26,8 +26,12 @@
 //                             handheld's ARM920T: 16 KiB, six rows of a 321-pixel surface):
 //                             passes order their work so that each line of a surface comes in
 //                             once, read a line before writing into it, and keep scratch small
+//   KELVARON_ARM_KERNELS      kernels written in the assembly of the ARMv4T class (ARM state, the
+//                             GNU assembler), where the compiler's code for the handheld came
+//                             nowhere near what the processor can do
 //
-// -DKELVARON_PLAIN_ONLY=ON clears the first three on x86-64 too, building the plain paths alone.
+// -DKELVARON_PLAIN_ONLY=ON clears the first three on x86-64 too, and the ARM kernels, building the
+// plain paths alone.
 // Adding a processor family (NEON, say) is setting its names here and adding its builds.
 //
 // The loader's dispatch comes in two spellings:
@@ -55,6 +59,8 @@
 //   random batches       v3: eight AVX2 lanes        tests/pixels/random_test.cpp
 //   flat view (3 bytes)  v3, v4: 8 or 16 pixels      tests/views/flat_views_test.cpp
 //   perspective view     v3, v4: strips of 16        tests/views/perspective_model_test.cpp
+//   relighting's rows    ARMv4T: far cells, falling  tests/terrain/relight_test.cpp
+//                        shadows, one blend
 #ifndef KELVARON_PLATFORM_H
 #define KELVARON_PLATFORM_H
 
@@ -92,6 +98,13 @@
 #define KELVARON_SMALL_CACHE 1
 #else
 #define KELVARON_SMALL_CACHE 0
+#endif
+
+#if defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH < 6 && !defined(__thumb__) && \
+    defined(__GNUC__) && !defined(KELVARON_PLAIN_ONLY)
+#define KELVARON_ARM_KERNELS 1
+#else
+#define KELVARON_ARM_KERNELS 0
 #endif
 
 #if KELVARON_LOADER_DISPATCH

@@ -5,6 +5,7 @@
 #ifndef KELVARON_TERRAIN_RELIGHT_H
 #define KELVARON_TERRAIN_RELIGHT_H
 
+#include "pixels/platform.h"
 #include "pixels/surface.h"
 #include "terrain/light_rules.h"
 #include "terrain/terrain.h"
@@ -28,12 +29,17 @@ struct Relighting {
 // column's in row 0, column 0's below, in the slot `first` of the ring of levels.
 void start_diagonals(int *levels, int first, const Pixel *row, int w, int y);
 
-// The walk over lit (unlit null: reset to intensity 256) with 2 w ints of scratch at levels, for
+// The walk over lit (unlit null: reset to intensity 256) with w ints of scratch at levels, for
 // surfaces the walk can take (light_landscape checks): lit at least 1 x 1, unlit null, lit itself
 // or as large as lit and sharing none of its pixels.
 namespace plain {
 void relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
 }  // namespace plain
+#if KELVARON_ARM_KERNELS
+namespace arm {  // the plain walk with its far cells by the ARM kernel (relight_arm.h)
+void relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
+}  // namespace arm
+#endif
 void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
 
 }  // namespace kelvaron::light

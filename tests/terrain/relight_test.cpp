@@ -2,11 +2,15 @@
 // every build of the walk, every choice of passes and the surfaces the walk must refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "pipeline/pipeline.h"
+#include "shapes/shapes.h"
+#include "terrain/ground.h"
 #include "terrain/relight.h"
 #include "support/test_surface.h"
 
@@ -54,12 +58,28 @@ const Build kBuilds[] = {
     {"chosen", nullptr},
     {"plain", kelvaron::light::plain::relight},
     {"lanes", kelvaron::light::lanes_relight},
+#if KELVARON_ARM_KERNELS
+    {"arm", kelvaron::light::arm::relight},
+#endif
 };
 
 void relight_with(const Build &build, Surface *lit, const Surface *unlit, const Lighting &l) {
     if (build.walk == nullptr) return light_landscape(lit, unlit, &l);
     std::vector<int> levels(2 * static_cast<size_t>(lit->w));
     build.walk(kelvaron::light::Relighting(l), lit, unlit, levels.data());
+}
+
+// Lights a copy of unlit's pixels with the build, from unlit or (reset) from the copy's own
+// pixels with intensity 256, as the passes one after another light another copy.
+void expect_lit_as_pass_by_pass(const Build &build, const TestSurface &unlit, bool reset,
+                                const Lighting &l) {
+    TestSurface lit(unlit.w(), unlit.h()), expected(unlit.w(), unlit.h());
+    surface_copy(CHAN_ALL, unlit.surface, nullptr, lit.surface, 0, 0);
+    surface_copy(CHAN_ALL, unlit.surface, nullptr, expected.surface, 0, 0);
+    const Surface *from = reset ? nullptr : unlit.surface;
+    pass_by_pass(expected.surface, from, l);
+    relight_with(build, lit.surface, from, l);
+    ASSERT_EQ(lit.pixels(), expected.pixels());
 }
 
 // Every choice of passes at suns from the horizon to beyond the zenith, on surfaces wider than
@@ -98,17 +118,92 @@ TEST(LightLandscape, EveryBuildGivesWhatThePassesOneAfterAnotherGive) {
                 }
 }
 
-// The demo's frame: a 321 x 241 landscape with its scene, at the intro's sun and haze and later.
+// Every kind of pixel the plain walk's loop and the ARM kernel tell apart, on a surface large
+// enough for the shadows' table: mostly unlit ground (its colour, intensity 256) with other
+// colours and intensities here and there, a landscape's heights with cliffs (cells near facing a
+// low sun, deep shadows) and small steps (shallow shadows); suns from the horizon up, the haze or
+// the water alone (as the kernel takes them) and both, thin and thick haze (weights reaching
+// 256), floors from below the far cells' to unity, from the unlit surface and reset.
+TEST(LightLandscape, EveryBuildLightsEveryKindOfPixel) {
+    TestSurface unlit(70, 64);
+    std::mt19937 rng(11);
+    context_reseed(unlit.context, 0.4f);
+    terrain_build(unlit.surface, 60.0f, 220.0f, 0.42f, 16);
+    for (int y = 0; y < unlit.h(); ++y)
+        for (int x = 0; x < unlit.w(); ++x) {
+            Pixel &p = unlit.at(x, y);
+            const uint32_t r = rng();
+            if (r % 8 == 0) {
+                p.r = static_cast<uint8_t>(r >> 8);
+                p.g = static_cast<uint8_t>(r >> 16);
+                p.b = static_cast<uint8_t>(r >> 24);
+            }
+            if (r % 8 == 1) p.i = static_cast<uint16_t>(r >> 16);
+            if ((r >> 3) % 16 == 0) {
+                p.z = static_cast<uint16_t>(std::min(65535u, p.z + 14000u + (r >> 20)));
+            }
+            if ((r >> 3) % 16 == 1) p.z = static_cast<uint16_t>(p.z + 30);
+        }
+    struct Case {
+        float floor, haze;
+        int water, level;
+    };
+    const Case cases[] = {{0.3f, 140.0f, 0, 0},   {0.3f, 256.0f, 0, 0}, {0.3f, 0.0f, 1, 120},
+                          {0.3f, 120.0f, 1, 100}, {1.0f, 140.0f, 0, 0}, {-9.0f, 140.0f, 0, 0}};
+    for (const Build &build : kBuilds)
+        for (float elevation : {0.0f, 0.05f, 5.0f, 30.0f, 60.0f})
+            for (const Case &c : cases)
+                for (bool reset : {false, true}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << build.name << ", elevation " << elevation << ", floor "
+                                 << c.floor << ", haze " << c.haze << ", water " << c.water
+                                 << (reset ? ", reset" : ""));
+                    const Lighting l = {elevation, 1, c.floor, 1, c.water, c.level, c.haze};
+                    ASSERT_NO_FATAL_FAILURE(expect_lit_as_pass_by_pass(build, unlit, reset, l));
+                }
+}
+
+// Every shadow depth from 1 to 4095 once, under a level sun: the first row high, every other
+// pixel lower by its own depth (so no cell comes near facing the sun), with the common intensity
+// of the demo's floor and of unity (whose shallow depths' table ends where the runs do not yet
+// hold every depth).
+TEST(LightLandscape, EveryBuildShadowsEveryShallowDepth) {
+    TestSurface unlit(64, 65);
+    for (int y = 0; y < unlit.h(); ++y)
+        for (int x = 0; x < unlit.w(); ++x) {
+            Pixel &p = unlit.at(x, y);
+            p = kGroundPixel;
+            p.z = static_cast<uint16_t>(y == 0 ? 60000 : 60000 - ((y - 1) * 64 + x + 1));
+        }
+    for (const Build &build : kBuilds)
+        for (float floor : {0.3f, 1.0f})
+            for (bool reset : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << build.name << ", floor " << floor << (reset ? ", reset" : ""));
+                const Lighting l = {0.0f, 1, floor, 1, 0, 0, 140.0f};
+                ASSERT_NO_FATAL_FAILURE(expect_lit_as_pass_by_pass(build, unlit, reset, l));
+            }
+}
+
+// The demo's frame: a 321 x 241 landscape with its scene of 30 shapes, at the intro's sun and
+// haze and later, lit by every build; large enough for the plain walk's table of shadows, which
+// the low sun puts over most of it; from the terrain and reset to intensity 256 (as while
+// animating).
 TEST(LightLandscape, TheDemosLandscapeLightsAsPassByPass) {
-    for (float elevation : {0.0f, 0.1f, 20.0f, 45.0f}) {
-        TestSurface terrain(321, 241), lit(321, 241), expected(321, 241);
-        context_reseed(terrain.context, 0.85f);
-        terrain_build(terrain.surface, 60.0f, 220.0f, 0.42f, 64);
-        const Lighting l = {elevation, 1, 0.3f, 1, 0, 0, 139.5f};
-        pass_by_pass(expected.surface, terrain.surface, l);
-        light_landscape(lit.surface, terrain.surface, &l);
-        ASSERT_EQ(lit.pixels(), expected.pixels()) << elevation;
-    }
+    TestSurface terrain(321, 241);
+    context_reseed(terrain.context, 0.85f);
+    terrain_build(terrain.surface, 60.0f, 220.0f, 0.42f, 64);
+    Pipeline *pipeline = pipeline_create(terrain.context);
+    draw_random_scene(pipeline, terrain.surface, 30);
+    pipeline_release(pipeline);
+    for (const Build &build : kBuilds)
+        for (float elevation : {0.0f, 0.1f, 0.5f, 20.0f, 45.0f})
+            for (bool reset : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << build.name << ", elevation " << elevation
+                                                  << (reset ? ", reset" : ""));
+                const Lighting l = {elevation, 1, 0.3f, 1, 0, 0, 139.5f};
+                ASSERT_NO_FATAL_FAILURE(expect_lit_as_pass_by_pass(build, terrain, reset, l));
+            }
 }
 
 // Surfaces the walk cannot take go pass by pass, with the same result: an unlit surface of
