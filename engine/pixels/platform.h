@@ -7,15 +7,12 @@
 // plain paths are compiled on every build, fast paths or not, and the tests call them by name
 // there too, so the handheld's arithmetic is checked wherever the tests run.
 //
-// What the code asks of the processor, one name each, set below and nowhere else:
+// What the processor has, one name each, set below and nowhere else:
 //
-//   KELVARON_LOADER_DISPATCH  the compiler builds a function for several instruction sets and the
-//                             program loader binds its calls to the best one the processor has
-//                             (GCC's function multi-versioning; x86-64 here)
-//   KELVARON_X86_BUILDS       the hand-written x86-64-v3 (AVX2) and x86-64-v4 (AVX-512) builds of
-//                             the fast paths below are compiled (needs the loader's dispatch)
-//   KELVARON_VECTOR_UNIT      vector lanes worth a branch-free loop: passes written in GCC's
-//                             generic vectors, or so that the compiler vectorises them
+//   KELVARON_VECTOR_UNIT      vector lanes worth a branch-free loop: SSE2 and up on x86-64, NEON
+//                             on 64-bit ARM. Passes written in GCC's generic vectors, or so that
+//                             the compiler vectorises them, compile to its instructions. Each of
+//                             these processors also has an FPU, so lanes may use floating point.
 //   KELVARON_FPU              floating point in hardware; without it every float step is a
 //                             library call, and passes take the exact integer steps of
 //                             soft_float.h and roots.h instead
@@ -27,51 +24,84 @@
 //                             passes order their work so that each line of a surface comes in
 //                             once, read a line before writing into it, and keep scratch small
 //
-// -DKELVARON_PLAIN_ONLY=ON clears the first three on x86-64 too, building the plain paths alone.
-// Adding a processor family (NEON, say) is setting its names here and adding its builds.
+// The plain paths test these names where a step depends on them (with if constexpr, or #if where
+// the other way would not compile there).
 //
-// The loader's dispatch comes in two spellings:
+// How the build reaches the vector unit:
 //
-//   KELVARON_CLONES   before a function whose one source serves every instruction set: GCC
-//                     compiles it for AVX-512, AVX2 and the x86-64 baseline (target_clones).
-//                     Fill, the pipeline's stages, the round shapes, the finest terrain level and
-//                     the vector lighting rows. Their model and golden tests run the clone this
-//                     processor has, and the plain-only and ARM builds must give the same golden
-//                     digests. Elsewhere it is nothing.
+//   KELVARON_X86_BUILDS       x86-64 processors differ in their vector units, so the fast paths
+//                             are built for three levels, the x86-64 baseline (SSE2), x86-64-v3
+//                             (AVX2, FMA, BMI2) and x86-64-v4 (AVX-512 F, BW, CD, DQ, VL), and the
+//                             program loader binds each call to the build for the level this
+//                             processor has (loader dispatch: GCC's function multi-versioning).
+//                             Every 64-bit ARM processor has NEON: the build for it is the one.
 //
-//   KELVARON_DISPATCH(ret, name, params, args, plain, v3, v4)
-//                     defines `ret name params`, which calls `plain args` on the x86-64 baseline
-//                     and `v3 args` or `v4 args` on processors with x86-64-v3 (AVX2, FMA, BMI2) or
-//                     x86-64-v4 (AVX-512 F, BW, CD, DQ, VL), chosen by the loader; without the x86
-//                     builds, an inline function calling `plain args`. Each build is compiled
-//                     between KELVARON_BEGIN_V3 (or _V4) and KELVARON_END_BUILD under a name of its
-//                     own, so that tests can call every build directly; they skip a build this
-//                     processor lacks with cpu_has(), which nothing else calls. The dispatching
-//                     function's callers must be in its own file: GCC 12 binds a call from
-//                     another file to the baseline version.
+// GCC only: clang builds the plain paths alone, and so does -DKELVARON_PLAIN_ONLY=ON.
 //
-// The hand-written fast paths, and the tests that hold each build to the plain path:
+// ---- The paths of a pass ----
 //
-//   random batches       v3: eight AVX2 lanes        tests/pixels/random_test.cpp
-//   flat view (3 bytes)  v3, v4: 8 or 16 pixels      tests/views/flat_views_test.cpp
-//   perspective view     v3, v4: strips of 16        tests/views/perspective_model_test.cpp
+// Each a function of the same name and parameters, in a namespace of its own:
+//
+//   plain::name    the plain path; compiled on every build.
+//   lanes::name    where it pays, the path in vector lanes: one source, in GCC's generic vectors
+//                  or loops the compiler vectorises, compiled where KELVARON_VECTOR_UNIT. Declared
+//                  KELVARON_INLINE, so that it is compiled into the build for each x86-64 level.
+//   avx2::name     where the lanes source does not serve a level well (lanes as wide as its
+//   avx512::name   registers, an instruction GCC does not find on its own): a build for
+//                  x86-64-v3 or v4, compiled where KELVARON_X86_BUILDS between KELVARON_BEGIN_V3
+//                  (or _V4) and KELVARON_END_BUILD, and called by name by the tests on processors
+//                  that have the level (cpu_has).
+//
+// A fast path that may leave part of the work to the plain one (the end of a row, a display it
+// cannot draw into) returns how much it did; the plain path's part in the choice then does none.
+//
+// KELVARON_CHOOSE(ret, name, params, args, plain, lanes, v3, v4), in the file that defines the
+// paths, is how every pass chooses: it defines `ret name params`, which calls `plain args` on a
+// processor without a vector unit, `lanes args` on one with (the x86-64 baseline and every 64-bit
+// ARM), and `v3 args` or `v4 args` on x86-64-v3 or v4. A pass without a lanes path gives plain
+// for lanes, and lanes for the levels it has no build of its own for. On x86-64 the builds are
+// functions of their own, which `name` calls; `name` may be called from any file.
+//
+// A function with one source for every processor and no plain path of its own (fill, the
+// pipeline's stages, the round shapes, raise_below) is built for each x86-64 level with
+// KELVARON_CLONES before it: GCC compiles it for AVX-512, AVX2 and the baseline. Elsewhere it is
+// nothing.
+//
+// The fast paths, and the tests that hold each to the plain path:
+//
+//   pass                          lanes                 x86-64-v3, v4          tests
+//   shadows, slopes, blends       a row's pixels        -                      tests/terrain/plain_paths_test.cpp
+//   relighting in one walk        row by row, each pass's lanes row            tests/terrain/relight_test.cpp
+//   terrain's finest level        eight pixels          -                      tests/terrain/plain_paths_test.cpp
+//   random batches                -                     v3, v4: AVX2 lanes     tests/pixels/random_test.cpp
+//   flat view (3 bytes)           -                     8 or 16 pixels         tests/views/flat_views_test.cpp
+//   perspective view              -                     strips of 16           tests/views/perspective_model_test.cpp
+//
+// Adding a processor family is setting its names here; its lanes paths then come with it.
 #ifndef KELVARON_PLATFORM_H
 #define KELVARON_PLATFORM_H
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(KELVARON_PLAIN_ONLY)
-#define KELVARON_LOADER_DISPATCH 1
-#define KELVARON_X86_BUILDS 1
+#if defined(__GNUC__) && !defined(__clang__) && !defined(KELVARON_PLAIN_ONLY) && \
+    (defined(__x86_64__) || defined(__aarch64__))
 #define KELVARON_VECTOR_UNIT 1
 #else
-#define KELVARON_LOADER_DISPATCH 0
-#define KELVARON_X86_BUILDS 0
 #define KELVARON_VECTOR_UNIT 0
+#endif
+
+#if KELVARON_VECTOR_UNIT && defined(__x86_64__)
+#define KELVARON_X86_BUILDS 1
+#else
+#define KELVARON_X86_BUILDS 0
 #endif
 
 #if defined(__SOFTFP__)
 #define KELVARON_FPU 0
 #else
 #define KELVARON_FPU 1
+#endif
+
+#if KELVARON_VECTOR_UNIT && !KELVARON_FPU
+#error "the lanes paths take floating point in lanes: a vector unit here comes with an FPU"
 #endif
 
 #if defined(__x86_64__) || defined(__aarch64__) || defined(__ARM_ARCH_EXT_IDIV__)
@@ -94,37 +124,42 @@
 #define KELVARON_SMALL_CACHE 0
 #endif
 
-#if KELVARON_LOADER_DISPATCH
-#define KELVARON_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define KELVARON_CLONES
-#endif
-
-#if KELVARON_X86_BUILDS
-#define KELVARON_BEGIN_V3 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v3\")")
-#define KELVARON_BEGIN_V4 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v4\")")
-#define KELVARON_END_BUILD _Pragma("GCC pop_options")
-#define KELVARON_DISPATCH(ret, name, params, args, plain, v3, v4)                      \
-    __attribute__((target("default"))) ret name params { return plain args; }       \
-    __attribute__((target("arch=x86-64-v3"))) ret name params { return v3 args; }   \
-    __attribute__((target("arch=x86-64-v4"))) ret name params { return v4 args; }
-#else
-#define KELVARON_DISPATCH(ret, name, params, args, plain, v3, v4) \
-    KELVARON_INLINE ret name params { return plain args; }
-#endif
-
-// For helpers of the per-pixel loops: inlined into each clone, so that they are compiled for its
-// instruction set, and never left as a call in a loop. KELVARON_INLINE for functions,
-// KELVARON_INLINE_LAMBDA after a lambda's parameter list.
+// For helpers of the per-pixel loops and for lanes paths: inlined into each build, so that they
+// are compiled for its instruction set, and never left as a call in a loop. KELVARON_INLINE for
+// functions, KELVARON_INLINE_LAMBDA after a lambda's parameter list.
 #define KELVARON_INLINE_LAMBDA __attribute__((always_inline))
 #define KELVARON_INLINE KELVARON_INLINE_LAMBDA inline
 
+#if KELVARON_X86_BUILDS
+#define KELVARON_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define KELVARON_BEGIN_V3 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v3\")")
+#define KELVARON_BEGIN_V4 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v4\")")
+#define KELVARON_END_BUILD _Pragma("GCC pop_options")
+// The builds are versions of name##_build, in a namespace of this file alone: GCC binds a call to
+// a versioned function from a file that sees only its declaration to the baseline version.
+#define KELVARON_CHOOSE(ret, name, params, args, plain, lanes, v3, v4)                        \
+    namespace {                                                                               \
+    __attribute__((target("default"))) ret name##_build params { return lanes args; }         \
+    __attribute__((target("arch=x86-64-v3"))) ret name##_build params { return v3 args; }     \
+    __attribute__((target("arch=x86-64-v4"))) ret name##_build params { return v4 args; }     \
+    }                                                                                         \
+    ret name params { return name##_build args; }
+#elif KELVARON_VECTOR_UNIT
+#define KELVARON_CLONES
+#define KELVARON_CHOOSE(ret, name, params, args, plain, lanes, v3, v4) \
+    ret name params { return lanes args; }
+#else
+#define KELVARON_CLONES
+#define KELVARON_CHOOSE(ret, name, params, args, plain, lanes, v3, v4) \
+    ret name params { return plain args; }
+#endif
+
 namespace kelvaron {
 
-// The instruction sets of the hand-written builds.
+// The x86-64 levels that have builds of their own.
 enum class CpuFeature { x86_64_v3, x86_64_v4 };
 
-// Whether this processor runs the builds for the feature; false wherever they are not compiled.
+// Whether this processor runs the builds for the level; false wherever they are not compiled.
 // For tests only: the engine's own choice is the loader's.
 inline bool cpu_has([[maybe_unused]] CpuFeature feature) {
 #if KELVARON_X86_BUILDS

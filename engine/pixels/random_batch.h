@@ -19,12 +19,17 @@ void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int co
 void random_skip(RenderContext *context, uint32_t count);
 
 // The builds random_fill_below chooses from, each doing what it does for a count above 0, for
-// tests: one draw after another, and eight draws side by side in AVX2 lanes, which may run only
-// where KELVARON_X86_BUILDS and on a processor that has x86-64-v3 (cpu_has).
+// tests: one draw after another; four draws side by side in vector lanes, compiled where
+// KELVARON_VECTOR_UNIT; and eight in AVX2 lanes, which may run only where KELVARON_X86_BUILDS
+// and on a processor that has x86-64-v3 (cpu_has).
 namespace plain {
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
 void random_skip(RenderContext *context, uint32_t count);
 }  // namespace plain
+namespace lanes {
+void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
+void random_skip(RenderContext *context, uint32_t count);
+}  // namespace lanes
 namespace avx2 {
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
 void random_skip(RenderContext *context, uint32_t count);

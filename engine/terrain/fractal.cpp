@@ -234,8 +234,8 @@ struct Lattice {
 // The finest level (s = 1) holds three quarters of the points. In the interior of a row, its
 // square centres and grid line midpoints go through vector lanes: eight pixels at a time, with a
 // point in every even lane; the odd lanes' pixels are written back as they were. GCC's generic
-// vectors compile for each instruction set the run functions are cloned for.
-namespace finest {
+// vectors compile for each instruction set the lanes are built for.
+namespace lanes {
 
 using Words = uint64_t __attribute__((vector_size(64)));  // eight pixels
 using Heights = int64_t __attribute__((vector_size(64)));
@@ -297,19 +297,28 @@ KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64
     return done;
 }
 
-KELVARON_CLONES int refine_centres(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                   int64_t last_x, const int32_t *offsets, int32_t bias,
-                                   int count) {
-    return refine<Corners>(row, up, down, x, last_x, offsets, bias, count);
-}
-
-KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                 int64_t last_x, const int32_t *offsets, int32_t bias, int count) {
-    return refine<Cross>(row, up, down, x, last_x, offsets, bias, count);
-}
-
-}  // namespace finest
+}  // namespace lanes
 #endif
+
+// The plain path displaces the points one by one (refine_row): none here.
+namespace plain {
+inline int refine(Pixel *, const Pixel *, const Pixel *, int64_t, int64_t, const int32_t *, int32_t,
+                  int) {
+    return 0;
+}
+}  // namespace plain
+
+KELVARON_CHOOSE(int, refine_centres,
+                (Pixel * row, const Pixel *up, const Pixel *down, int64_t x, int64_t last_x,
+                 const int32_t *offsets, int32_t bias, int count),
+                (row, up, down, x, last_x, offsets, bias, count), plain::refine,
+                plain::refine, lanes::refine<Corners>, lanes::refine<Corners>)
+
+KELVARON_CHOOSE(int, refine_lines,
+                (Pixel * row, const Pixel *up, const Pixel *down, int64_t x, int64_t last_x,
+                 const int32_t *offsets, int32_t bias, int count),
+                (row, up, down, x, last_x, offsets, bias, count), plain::refine,
+                plain::refine, lanes::refine<Cross>, lanes::refine<Cross>)
 
 // Displaces the lattice's points on row y, left to right, each from its mean. The columns s to
 // either side are the neighbours; left of column 0 the grid is mirrored (onto column s), beyond
@@ -341,14 +350,12 @@ void refine_row(const Level &level, const Lattice &lattice, int y, Offsets &offs
             std::min((static_cast<int>(last) - s - first) / stride + 1, Offsets::kBatch);
         const int32_t *offset = offsets.take(count);
         int k = 0;
-#if KELVARON_VECTOR_UNIT
         if constexpr (std::is_same_v<Mean, Corners> || std::is_same_v<Mean, Cross>) {
             if (s == 1 && level.lanes) {
-                k = (std::is_same_v<Mean, Corners> ? finest::refine_centres : finest::refine_lines)(
+                k = (std::is_same_v<Mean, Corners> ? refine_centres : refine_lines)(
                     row, up, down, x, last_x, offset, bias, count);
             }
         }
-#endif
         // A pointer to each point's height field and the byte offsets of its neighbours' ones:
         // every height then takes a single load on a processor whose loads add only a register
         // or a constant to an address.

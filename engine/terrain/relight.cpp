@@ -15,8 +15,9 @@
 // that starts in column 0 of the next row.
 //
 // The plain path takes a row in two steps (see below), reading each unlit pixel and writing each
-// lit one once. With a vector unit the walk runs each pass's row in lanes instead (light_rows.h),
-// one after another, while the row is in the cache.
+// lit one once. Where the passes' rows have lanes paths (light_rows.h), the lanes walk runs each
+// pass's row, one after another, while the row is in the cache: the rows this processor takes,
+// so that the walk and the passes on their own run the same lanes, written once.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -221,8 +222,8 @@ void plain::relight(const Relighting &r, Surface *lit, const Surface *unlit, int
     }
 }
 
-// Each row: reset, then each pass's row in its lanes.
-void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
+// Each row: reset, then each pass's row as this processor takes it.
+void lanes::relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
     const int w = lit->w, h = lit->h;
     // The heights below are the unlit ones, which lit's row below takes only later.
     const Surface *source = unlit != nullptr ? unlit : lit;
@@ -246,6 +247,11 @@ void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int 
         ring.next_row();
     }
 }
+
+// The walk the rows' choice goes with: the lanes walk wherever the rows have lanes.
+KELVARON_CHOOSE(void, relight, (const Relighting &r, Surface *lit, const Surface *unlit, int *levels),
+                (r, lit, unlit, levels), plain::relight, lanes::relight, lanes::relight,
+                lanes::relight)
 
 }  // namespace kelvaron::light
 
@@ -291,9 +297,5 @@ extern "C" void light_landscape(Surface *lit, const Surface *unlit, const Lighti
     if (!walk_can_run(lit, unlit)) return relight_pass_by_pass(lit, unlit, *lighting);
     const kelvaron::light::Relighting relighting(*lighting);
     int *levels = reinterpret_cast<int *>(lit->context->span_b);
-#if KELVARON_VECTOR_UNIT
-    kelvaron::light::lanes_relight(relighting, lit, unlit, levels);
-#else
-    kelvaron::light::plain::relight(relighting, lit, unlit, levels);
-#endif
+    kelvaron::light::relight(relighting, lit, unlit, levels);
 }

@@ -28,7 +28,7 @@
 #include "pixels/platform.h"
 #include "views/view_rules.h"
 
-#if KELVARON_X86_BUILDS
+#if KELVARON_VECTOR_UNIT
 
 // The vectors below never cross a call: every function taking or returning one is inlined into
 // the entry points, so their calling convention, which differs between the builds, never applies.
@@ -59,6 +59,11 @@ static_assert(sizeof(Colours) == 3 * sizeof(Words), "three channels, no padding"
 
 }  // namespace
 
+namespace lanes {
+#include "views/landscape_strips.inc"
+}  // namespace lanes
+
+#if KELVARON_X86_BUILDS
 // The strips built for each instruction set, x86-64-v4 (512-bit lanes) and x86-64-v3 (256-bit
 // lanes, two to a vector). The compiler carries out a shuffle, a comparison or a choice between
 // lanes for the instruction set of the function it is written in, before inlining, so every
@@ -77,7 +82,13 @@ namespace avx2 {
 #include "views/landscape_strips.inc"
 }  // namespace avx2
 KELVARON_END_BUILD
+#endif  // KELVARON_X86_BUILDS
 
+}  // namespace kelvaron::views
+
+#endif  // KELVARON_VECTOR_UNIT
+
+namespace kelvaron::views {
 namespace {
 
 // The plain path draws span by span: this leaves the display to it.
@@ -86,31 +97,18 @@ bool no_strips(const Surface *, const Canvas<Bpp> &, const Projection &, unsigne
     return false;
 }
 
-// The loader's choice of a build, one set of versions for each display depth (versions cannot
-// be templates).
-KELVARON_DISPATCH(bool, draw_fastest,
-                  (const Surface *source, const Canvas<3> &canvas, const Projection &projection,
-                   unsigned char *tops),
-                  (source, canvas, projection, tops), no_strips, avx2::draw_strips,
-                  avx512::draw_strips)
-KELVARON_DISPATCH(bool, draw_fastest,
-                  (const Surface *source, const Canvas<4> &canvas, const Projection &projection,
-                   unsigned char *tops),
-                  (source, canvas, projection, tops), no_strips, avx2::draw_strips,
-                  avx512::draw_strips)
-
 }  // namespace
 
-bool draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
-                 unsigned char *tops) {
-    return draw_fastest(source, canvas, projection, tops);
-}
-
-bool draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
-                 unsigned char *tops) {
-    return draw_fastest(source, canvas, projection, tops);
-}
+// One choice for each display depth (the builds cannot be templates).
+KELVARON_CHOOSE(bool, draw_strips,
+                (const Surface *source, const Canvas<3> &canvas, const Projection &projection,
+                 unsigned char *tops),
+                (source, canvas, projection, tops), no_strips, lanes::draw_strips, avx2::draw_strips,
+                avx512::draw_strips)
+KELVARON_CHOOSE(bool, draw_strips,
+                (const Surface *source, const Canvas<4> &canvas, const Projection &projection,
+                 unsigned char *tops),
+                (source, canvas, projection, tops), no_strips, lanes::draw_strips, avx2::draw_strips,
+                avx512::draw_strips)
 
 }  // namespace kelvaron::views
-
-#endif  // KELVARON_X86_BUILDS

@@ -13,9 +13,6 @@
 
 namespace kelvaron::views {
 
-// The strips are an x86-64 fast path: on every other processor the view draws span by span.
-constexpr bool strips_compiled = KELVARON_X86_BUILDS;
-
 // Display columns drawn together.
 constexpr int strip_width = 16;
 

@@ -40,11 +40,10 @@ int none_drawn(const ChannelOffsets &, const Pixel *, uint8_t *, int) {
     return 0;
 }
 
-// The loader's choice.
-KELVARON_DISPATCH(int, draw_fastest,
-                  (const ChannelOffsets &offsets, const Pixel *from, uint8_t *to, int count),
-                  (offsets, from, to, count), none_drawn, avx2::draw_lit_rows,
-                  avx512::draw_lit_rows)
+KELVARON_CHOOSE(int, draw_fastest,
+                (const ChannelOffsets &offsets, const Pixel *from, uint8_t *to, int count),
+                (offsets, from, to, count), none_drawn, none_drawn, avx2::draw_lit_rows,
+                avx512::draw_lit_rows)
 
 }  // namespace
 

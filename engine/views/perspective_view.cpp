@@ -174,10 +174,8 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
                                 trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0),
                                 trunc_to_u32(std::cos(static_cast<double>(theta)) * 65536.0)};
     // The same picture, sooner, where the processor has a build of the strips.
-    if constexpr (strips_compiled) {
-        if (draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row))) {
-            return;
-        }
+    if (draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row))) {
+        return;
     }
 
     draw_columns(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row));

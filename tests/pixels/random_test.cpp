@@ -128,6 +128,9 @@ struct BatchBuild {
 const BatchBuild kBatchBuilds[] = {
     {"chosen", kelvaron::random_fill_below, false},
     {"plain", kelvaron::plain::random_fill_below, false},
+#if KELVARON_VECTOR_UNIT
+    {"lanes", kelvaron::lanes::random_fill_below, false},
+#endif
 #if KELVARON_X86_BUILDS
     {"avx2", kelvaron::avx2::random_fill_below, true},
 #endif
@@ -215,6 +218,9 @@ TEST(RandomSkip, LeavesTheStateWhereTheDrawsWould) {
     const Build builds[] = {
         {"chosen", kelvaron::random_skip, false},
         {"plain", kelvaron::plain::random_skip, false},
+#if KELVARON_VECTOR_UNIT
+        {"lanes", kelvaron::lanes::random_skip, false},
+#endif
 #if KELVARON_X86_BUILDS
         {"avx2", kelvaron::avx2::random_skip, true},
 #endif

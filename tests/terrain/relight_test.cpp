@@ -53,7 +53,7 @@ struct Build {
 const Build kBuilds[] = {
     {"chosen", nullptr},
     {"plain", kelvaron::light::plain::relight},
-    {"lanes", kelvaron::light::lanes_relight},
+    {"lanes", kelvaron::light::lanes::relight},
 };
 
 void relight_with(const Build &build, Surface *lit, const Surface *unlit, const Lighting &l) {

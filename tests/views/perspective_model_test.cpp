@@ -280,7 +280,8 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             EXPECT_FALSE(draw_with_build(build, c, source.get(), d.get()));
             EXPECT_EQ(display_bytes(d), display_bytes(blank));
         };
-        if constexpr (kelvaron::views::strips_compiled) {
+#if KELVARON_X86_BUILDS
+        {
             using kelvaron::CpuFeature, kelvaron::cpu_has;
             if (cpu_has(CpuFeature::x86_64_v4)) {
                 expect_build("AVX-512 strips", [](const auto &...args) {
@@ -293,6 +294,7 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
                 });
             }
         }
+#endif
     }
 }
 
