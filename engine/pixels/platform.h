@@ -24,8 +24,8 @@
 //                             passes order their work so that each line of a surface comes in
 //                             once, read a line before writing into it, and keep scratch small
 //
-// The plain paths test these names where a step depends on them (with if constexpr, or #if where
-// the other way would not compile there).
+// The plain paths test these names where a step depends on them: with if constexpr, by a type
+// chosen with std::conditional_t, or with #if where the other way would not compile there.
 //
 // How the build reaches the vector unit:
 //
@@ -44,23 +44,27 @@
 //
 //   plain::name    the plain path; compiled on every build.
 //   lanes::name    where it pays, the path in vector lanes: one source, in GCC's generic vectors
-//                  or loops the compiler vectorises, compiled where KELVARON_VECTOR_UNIT. Declared
-//                  KELVARON_INLINE, so that it is compiled into the build for each x86-64 level.
-//   avx2::name     where the lanes source does not serve a level well (lanes as wide as its
-//   avx512::name   registers, an instruction GCC does not find on its own): a build for
+//                  or loops the compiler vectorises, compiled where KELVARON_VECTOR_UNIT, for
+//                  128-bit registers (one NEON or SSE register a vector) unless it pays only in
+//                  wider ones. Tests call it by name where it is a function of its own; a
+//                  KELVARON_INLINE one is compiled into the build for each x86-64 level instead.
+//   avx2::name     where the lanes source does not serve an x86-64 level well (lanes as wide as
+//   avx512::name   its registers, an instruction GCC does not find on its own): a build for
 //                  x86-64-v3 or v4, compiled where KELVARON_X86_BUILDS between KELVARON_BEGIN_V3
 //                  (or _V4) and KELVARON_END_BUILD, and called by name by the tests on processors
 //                  that have the level (cpu_has).
 //
 // A fast path that may leave part of the work to the plain one (the end of a row, a display it
-// cannot draw into) returns how much it did; the plain path's part in the choice then does none.
+// cannot draw into) returns how much it did; the plain path's part in the choice then does none
+// (an inline function, which the builds with a vector unit may leave unused).
 //
 // KELVARON_CHOOSE(ret, name, params, args, plain, lanes, v3, v4), in the file that defines the
 // paths, is how every pass chooses: it defines `ret name params`, which calls `plain args` on a
-// processor without a vector unit, `lanes args` on one with (the x86-64 baseline and every 64-bit
-// ARM), and `v3 args` or `v4 args` on x86-64-v3 or v4. A pass without a lanes path gives plain
-// for lanes, and lanes for the levels it has no build of its own for. On x86-64 the builds are
-// functions of their own, which `name` calls; `name` may be called from any file.
+// processor without a vector unit, `lanes args` on one with (every 64-bit ARM and the x86-64
+// baseline), and `v3 args` or `v4 args` on x86-64-v3 or v4. A pass without a lanes path gives
+// plain for lanes; one without a build of its own for an x86-64 level gives lanes for it. On
+// x86-64 the builds are versions of a function of their own, which `name` calls: `name` may be
+// called from any file, as a plain function.
 //
 // A function with one source for every processor and no plain path of its own (fill, the
 // pipeline's stages, the round shapes, raise_below) is built for each x86-64 level with
@@ -69,13 +73,13 @@
 //
 // The fast paths, and the tests that hold each to the plain path:
 //
-//   pass                          lanes                 x86-64-v3, v4          tests
-//   shadows, slopes, blends       a row's pixels        -                      tests/terrain/plain_paths_test.cpp
-//   relighting in one walk        row by row, each pass's lanes row            tests/terrain/relight_test.cpp
-//   terrain's finest level        eight pixels          -                      tests/terrain/plain_paths_test.cpp
-//   random batches                -                     v3, v4: AVX2 lanes     tests/pixels/random_test.cpp
-//   flat view (3 bytes)           -                     8 or 16 pixels         tests/views/flat_views_test.cpp
-//   perspective view              -                     strips of 16           tests/views/perspective_model_test.cpp
+//   pass                       lanes                     x86-64-v3, v4         tests (tests/...)
+//   shadows, slopes, blends    a row's pixels            the lanes             terrain/plain_paths_test.cpp
+//   relighting in one walk     each pass's row, in turn  the lanes             terrain/relight_test.cpp
+//   terrain's finest level     -                         8 pixels (lanes)      terrain/plain_paths_test.cpp
+//   random batches             4 draws                   AVX2: 8 draws         pixels/random_test.cpp
+//   flat view (3 bytes)        4 pixels                  8 or 16 pixels        views/flat_views_test.cpp
+//   perspective view           strips of 4 columns       strips of 16          views/perspective_model_test.cpp
 //
 // Adding a processor family is setting its names here; its lanes paths then come with it.
 #ifndef KELVARON_PLATFORM_H

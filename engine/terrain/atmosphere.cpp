@@ -42,7 +42,7 @@ KELVARON_INLINE void for_each_row(Surface *surface, Rect *rect, Fn fn) {
 // below the reference height (negative above it), and stores the words back. The operations leave
 // pixels above the reference alone by giving them no weight, so with a vector unit the loop calls
 // fn for every pixel, has no branch and compiles to vector code (inlined, so that it does in each
-// of the callers' instruction-set clones); elsewhere it skips them.
+// of the callers' builds); elsewhere it skips them.
 template <class Fn>
 KELVARON_INLINE void for_each_depth(Pixel *p, Pixel *end, int reference_z, Fn fn) {
     for (; p != end; ++p) {

@@ -233,8 +233,9 @@ struct Lattice {
 #if KELVARON_VECTOR_UNIT
 // The finest level (s = 1) holds three quarters of the points. In the interior of a row, its
 // square centres and grid line midpoints go through vector lanes: eight pixels at a time, with a
-// point in every even lane; the odd lanes' pixels are written back as they were. GCC's generic
-// vectors compile for each instruction set the lanes are built for.
+// point in every even lane; the odd lanes' pixels are written back as they were. That pays in
+// registers of 256 bits or more (x86-64-v3 and v4); 128-bit ones (NEON, the x86-64 baseline)
+// take eight 64-bit lanes apart for more than the plain loop costs, and take the plain path.
 namespace lanes {
 
 using Words = uint64_t __attribute__((vector_size(64)));  // eight pixels
