@@ -71,15 +71,15 @@
 // KELVARON_CLONES before it: GCC compiles it for AVX-512, AVX2 and the baseline. Elsewhere it is
 // nothing.
 //
-// The fast paths, and the tests that hold each to the plain path:
+// The fast paths, and the tests (in tests/) that hold each to the plain path:
 //
-//   pass                       lanes                     x86-64-v3, v4         tests (tests/...)
-//   shadows, slopes, blends    a row's pixels            the lanes             terrain/plain_paths_test.cpp
-//   relighting in one walk     each pass's row, in turn  the lanes             terrain/relight_test.cpp
-//   terrain's finest level     -                         8 pixels (lanes)      terrain/plain_paths_test.cpp
-//   random batches             4 draws                   AVX2: 8 draws         pixels/random_test.cpp
-//   flat view (3 bytes)        4 pixels                  8 or 16 pixels        views/flat_views_test.cpp
-//   perspective view           strips of 4 columns       strips of 16          views/perspective_model_test.cpp
+//   pass                     lanes                     x86-64-v3, v4
+//   shadows, slopes, blends  a row's pixels            the lanes       terrain/plain_paths_test
+//   relighting in one walk   each pass's row in turn   the lanes       terrain/relight_test
+//   terrain's finest level   -                         8 pixels        terrain/plain_paths_test
+//   random batches           4 draws                   AVX2: 8 draws   pixels/random_test
+//   flat view (3 bytes)      4 pixels                  8 or 16 pixels  views/flat_views_test
+//   perspective view         strips of 4 columns       strips of 16    views/perspective_model_test
 //
 // Adding a processor family is setting its names here; its lanes paths then come with it.
 #ifndef KELVARON_PLATFORM_H

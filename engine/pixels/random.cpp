@@ -2,9 +2,10 @@
 // the context's balance, so moving the balance morphs one random world into another.
 // All arithmetic is unsigned 32-bit and wraps.
 //
-// A batch of draws (random_batch.h) is made one draw after another or, on x86-64-v3, eight side
-// by side in vector lanes. Both take the rules below, which are templates over the type of a
-// draw: a number, or a GCC vector of eight, whose lanes take the same operators.
+// A batch of draws (random_batch.h) is made one draw after another or side by side in vector
+// lanes: four where the processor has a vector unit, eight in AVX2 on x86-64-v3 and v4. All take
+// the rules below, which are templates over the type of a draw: a number, or a GCC vector, whose
+// lanes take the same operators.
 #include <array>
 #include <cstdint>
 #include <cstring>

@@ -249,7 +249,8 @@ void lanes::relight(const Relighting &r, Surface *lit, const Surface *unlit, int
 }
 
 // The walk the rows' choice goes with: the lanes walk wherever the rows have lanes.
-KELVARON_CHOOSE(void, relight, (const Relighting &r, Surface *lit, const Surface *unlit, int *levels),
+KELVARON_CHOOSE(void, relight,
+                (const Relighting &r, Surface *lit, const Surface *unlit, int *levels),
                 (r, lit, unlit, levels), plain::relight, lanes::relight, lanes::relight,
                 lanes::relight)
 
