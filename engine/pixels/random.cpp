@@ -344,23 +344,21 @@ KELVARON_END_BUILD
 
 namespace {
 
-// x86-64-v4 takes the AVX2 build.
-KELVARON_CHOOSE(void, fill_fastest, (RenderContext * context, uint32_t n, uint32_t *out, int count),
-                (context, n, out, count), fill_one_by_one, lanes::random_fill_below,
-                avx2::random_fill_below, avx2::random_fill_below)
-
-KELVARON_CHOOSE(void, skip_fastest, (RenderContext * context, uint32_t count), (context, count),
-                skip_one_by_one, lanes::random_skip, avx2::random_skip, avx2::random_skip)
+// Nothing for a count of 0 or less, as in every build.
+KELVARON_INLINE void fill_plain(RenderContext *context, uint32_t n, uint32_t *out, int count) {
+    if (count <= 0) return;
+    fill_one_by_one(context, n, out, count);
+}
 
 }  // namespace
 
-void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count) {
-    if (count <= 0) return;
-    fill_fastest(context, n, out, count);
-}
+// x86-64-v4 takes the AVX2 build.
+KELVARON_CHOOSE(void, random_fill_below,
+                (RenderContext * context, uint32_t n, uint32_t *out, int count),
+                (context, n, out, count), fill_plain, lanes::random_fill_below,
+                avx2::random_fill_below, avx2::random_fill_below)
 
-void random_skip(RenderContext *context, uint32_t count) {
-    skip_fastest(context, count);
-}
+KELVARON_CHOOSE(void, random_skip, (RenderContext * context, uint32_t count), (context, count),
+                skip_one_by_one, lanes::random_skip, avx2::random_skip, avx2::random_skip)
 
 }  // namespace kelvaron
