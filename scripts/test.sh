@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite optimised (benchmarks built too; and the demo on its SDL 2
 # host, whose process tests run too), with the portable paths
-# only (no x86-64 fast path compiled in), unoptimised (CMake's Debug configuration, where every
+# only (no fast path compiled in), unoptimised (CMake's Debug configuration, where every
 # helper that is not forced inline is a real call) and under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every build with warnings as errors; then installs the engine as a
 # user would and builds and runs the examples against it (scripts/package-test.sh), renders the

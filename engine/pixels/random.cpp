@@ -2,9 +2,10 @@
 // the context's balance, so moving the balance morphs one random world into another.
 // All arithmetic is unsigned 32-bit and wraps.
 //
-// A batch of draws (random_batch.h) is made one draw after another or, on x86-64-v3, eight side
-// by side in vector lanes. Both take the rules below, which are templates over the type of a
-// draw: a number, or a GCC vector of eight, whose lanes take the same operators.
+// A batch of draws (random_batch.h) is made one draw after another or side by side in vector
+// lanes: four where the processor has a vector unit, eight in AVX2 on x86-64-v3 and v4. All take
+// the rules below, which are templates over the type of a draw: a number, or a GCC vector, whose
+// lanes take the same operators.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -407,31 +408,70 @@ ClearDivider random_divider(uint32_t n) {
     return {word, KELVARON_WIDE_MULTIPLY ? divide_magic(q) : 0, word.valid};
 }
 
+#if KELVARON_VECTOR_UNIT
+
+// Four draws side by side, each divided as the 32-bit processors divide (divider.h). Its one
+// product that vector lanes lack, the top word t of a 32 x 32-bit product, comes from the four
+// products of the 16-bit halves, which 32-bit lanes hold: with x = xh 2^16 + xl and
+// m = mh 2^16 + ml, x m = hh 2^32 + (lh + hl) 2^16 + ll for hh = xh mh, lh = xl mh, hl = xh ml
+// and ll = xl ml, each below 2^32, so t = hh + (lh >> 16) + (hl >> 16) + the carry out of the
+// low halves, ((lh & 0xffff) + (hl & 0xffff) + (ll >> 16)) >> 16, whose sum is below 3 x 2^16.
+namespace lanes {
+
+constexpr int kLanes = 4;
+using Lanes = uint32_t __attribute__((vector_size(4 * kLanes)));
+
+struct Magic {
+    uint32_t low, high, shift;  // the Divider's multiplier in halves, and its shift
+};
+
+KELVARON_INLINE bool magic_for(const RenderContext *, uint32_t n, Magic &magic) {
+    if (n == 0 || n > UINT32_MAX / 2) return false;  // no divisor, or the divisor 1
+    const kelvaron::Divider divider = kelvaron::Divider::of(UINT32_MAX / n);
+    magic = {divider.multiplier & 0xffffu, divider.multiplier >> 16, divider.shift};
+    return true;
+}
+
+KELVARON_INLINE Lanes divide_nonzero(Lanes x, const Magic &m) {
+    const Lanes xl = x & 0xffffu, xh = x >> 16;
+    const Lanes lh = xl * m.high, hl = xh * m.low;
+    const Lanes carry = ((lh & 0xffffu) + (hl & 0xffffu) + ((xl * m.low) >> 16)) >> 16;
+    const Lanes t = xh * m.high + (lh >> 16) + (hl >> 16) + carry;
+    return (t + ((x - t) >> 1)) >> m.shift;
+}
+
+KELVARON_INLINE bool any_set(Lanes v) {
+    const Lanes halves = v | __builtin_shufflevector(v, v, 2, 3, 0, 1);
+    return (halves[0] | halves[1]) != 0;
+}
+
+#include "pixels/random_lanes.inc"
+
+}  // namespace lanes
+
+#endif  // KELVARON_VECTOR_UNIT
+
 #if KELVARON_X86_BUILDS
 
-// The batch in eight AVX2 lanes: lane l makes draws l, l + 8, l + 16, ... of the run.
+// Eight draws side by side in AVX2 lanes, each divided by the 64-bit magic as the 64-bit plain
+// path does: the top word of the 96-bit product magic x, from x's products with the magic's low
+// and high words, which AVX2 makes 64 bits wide.
 KELVARON_BEGIN_V3
 namespace avx2 {
-namespace {
 
 constexpr int kLanes = 8;
 using Lanes = uint32_t __attribute__((vector_size(4 * kLanes)));
 using WideLanes = uint64_t __attribute__((vector_size(4 * kLanes)));  // half the lanes, widened
 
-// The states after 1 .. kLanes steps of a generator, as maps of the state before them.
-constexpr std::array<Affine, kLanes> first_steps(Affine step) {
-    std::array<Affine, kLanes> steps{};
-    Affine f = step;
-    for (Affine &s : steps) s = f, f = f.then(step);
-    return steps;
-}
-constexpr auto kLcgFirst = first_steps(kLcgStep);
-constexpr auto kPmFirst = first_steps(kPmAffineStep);
+struct Magic {
+    WideLanes low, high;  // the magic's words, in every lane
+};
 
-KELVARON_INLINE Lanes first_states(uint32_t state, const std::array<Affine, kLanes> &steps) {
-    Lanes states;
-    for (int l = 0; l < kLanes; ++l) states[l] = steps[l](state);
-    return states;
+KELVARON_INLINE bool magic_for(RenderContext *context, uint32_t n, Magic &magic) {
+    const uint64_t m = n != 0 ? below_magic(context, n) : 0;
+    if (m == 0) return false;  // no divisor, or the divisor 1
+    magic = {WideLanes{} + static_cast<uint32_t>(m), WideLanes{} + (m >> 32)};
+    return true;
 }
 
 // The product of the low 32 bits of each 64-bit lane of a and b, as 64 bits.
@@ -442,81 +482,20 @@ KELVARON_INLINE WideLanes long_product(WideLanes a, WideLanes b) {
 
 // divide_nonzero in every lane: the even lanes, and the odd ones moved down into even places,
 // each in a 64-bit lane.
-KELVARON_INLINE Lanes divide_nonzero(Lanes x, WideLanes magic_low, WideLanes magic_high) {
+KELVARON_INLINE Lanes divide_nonzero(Lanes x, const Magic &magic) {
     const auto wide = reinterpret_cast<WideLanes>(x);
     const auto divide = [&](WideLanes half) KELVARON_INLINE_LAMBDA {
-        return quotient(long_product(half, magic_low), long_product(half, magic_high));
+        return quotient(long_product(half, magic.low), long_product(half, magic.high));
     };
     return reinterpret_cast<Lanes>(divide(wide) | (divide(wide >> 32) << 32));
 }
 
-// random_fill_below's draws for a magic other than 0, without touching the context. Returns
-// false when the second generator reduced, which the affine jumps do not follow.
-bool fill(const RenderContext *context, uint64_t magic, uint32_t *out, int count) {
-    constexpr Affine kLcgJump = kLcgStep.power(kLanes), kPmJump = kPmAffineStep.power(kLanes);
-    Lanes lcg = first_states(context->lcg_state, kLcgFirst);
-    Lanes pm = first_states(context->pm_state, kPmFirst);
-    const WideLanes magic_low = WideLanes{} + static_cast<uint32_t>(magic);
-    const WideLanes magic_high = WideLanes{} + (magic >> 32);
-    const auto balance = static_cast<uint32_t>(context->balance);
-    Lanes reduced{};
-    // The next kLanes draws.
-    const auto draws = [&]() KELVARON_INLINE_LAMBDA {
-        const Lanes x1 = divide_nonzero(lcg_output(lcg), magic_low, magic_high);
-        const Lanes x2 = divide_nonzero(pm, magic_low, magic_high);
-        // Where the true step reduces, the product was 4294967294 or 4294967295 and the affine
-        // step gave that less 1: pm - 4294967293 is then 0 or 1.
-        reduced |= reinterpret_cast<Lanes>(pm - (kPmReduction - 1u) <= 1u);
-        lcg = kLcgJump(lcg);
-        pm = kPmJump(pm);
-        return weigh(x1, x2, balance);
-    };
-    int done = 0;
-    for (; done + kLanes <= count; done += kLanes) {
-        const Lanes next = draws();
-        std::memcpy(out + done, &next, sizeof next);
-    }
-    if (done < count) {
-        const Lanes last = draws();
-        std::memcpy(out + done, &last, sizeof(uint32_t) * static_cast<size_t>(count - done));
-    }
-    const auto any = reinterpret_cast<__m256i>(reduced);
-    return _mm256_testz_si256(any, any);
+KELVARON_INLINE bool any_set(Lanes v) {
+    const auto all = reinterpret_cast<__m256i>(v);
+    return !_mm256_testz_si256(all, all);
 }
 
-}  // namespace
-
-// The lanes where they can make the run: they need a magic other than 0 (n = 0 has none, and n
-// of 2^31 or more divides by 1), and cannot follow the second generator's reduction (met about
-// once in 2^31 draws). Otherwise one draw after another.
-void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count) {
-    const uint64_t magic = n != 0 ? below_magic(context, n) : 0;
-    if (magic != 0 && count > 0 && fill(context, magic, out, count)) {
-        const auto steps = static_cast<uint32_t>(count);
-        context->lcg_state = kLcgStep.power(steps)(context->lcg_state);
-        context->pm_state = kPmAffineStep.power(steps)(context->pm_state);
-        return;
-    }
-    fill_one_by_one(context, n, out, count);
-}
-
-// The second generator's states after 1 .. count affine steps, eight side by side, searched for
-// one whose next step would have reduced; without one, the affine jump is its true state.
-void random_skip(RenderContext *context, uint32_t count) {
-    constexpr Affine kPmJump = kPmAffineStep.power(kLanes);
-    Lanes pm = first_states(context->pm_state, kPmFirst);
-    Lanes reduced{};
-    uint32_t done = 0;
-    for (; done + kLanes <= count; done += kLanes) {
-        reduced |= reinterpret_cast<Lanes>(pm - (kPmReduction - 1u) <= 1u);
-        pm = kPmJump(pm);
-    }
-    for (uint32_t l = 0; done + l < count; ++l) reduced[l] |= pm[l] - (kPmReduction - 1u) <= 1u;
-    const auto any = reinterpret_cast<__m256i>(reduced);
-    if (!_mm256_testz_si256(any, any)) return skip_by_jumps(context, count);
-    context->lcg_state = kLcgStep.power(count)(context->lcg_state);
-    context->pm_state = kPmAffineStep.power(count)(context->pm_state);
-}
+#include "pixels/random_lanes.inc"
 
 }  // namespace avx2
 KELVARON_END_BUILD
@@ -525,24 +504,23 @@ KELVARON_END_BUILD
 
 namespace {
 
-// The loader's choice of a build; x86-64-v4 takes the AVX2 one.
-KELVARON_DISPATCH(void, fill_fastest,
-                  (RenderContext * context, uint32_t n, uint32_t *out, int count),
-                  (context, n, out, count), fill_one_by_one, avx2::random_fill_below,
-                  avx2::random_fill_below)
-
-KELVARON_DISPATCH(void, skip_fastest, (RenderContext * context, uint32_t count), (context, count),
-                  skip_by_jumps, avx2::random_skip, avx2::random_skip)
+// Nothing for a count of 0 or less, as in every build.
+KELVARON_INLINE void fill_plain(RenderContext *context, uint32_t n, uint32_t *out, int count) {
+    if (count <= 0) return;
+    fill_one_by_one(context, n, out, count);
+}
 
 }  // namespace
 
-void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count) {
-    if (count <= 0) return;
-    fill_fastest(context, n, out, count);
-}
+// x86-64-v4 takes the AVX2 build.
+KELVARON_CHOOSE(void, random_fill_below,
+                (RenderContext * context, uint32_t n, uint32_t *out, int count),
+                (context, n, out, count), fill_plain, lanes::random_fill_below,
+                avx2::random_fill_below, avx2::random_fill_below)
 
+// Every processor jumps: the second generator's exact jumps leave nothing for lanes to do.
 void random_skip(RenderContext *context, uint32_t count) {
-    skip_fastest(context, count);
+    skip_by_jumps(context, count);
 }
 
 }  // namespace kelvaron

@@ -44,17 +44,20 @@ void random_fill_clear(RenderContext *context, const ClearDivider &divider, uint
 
 // The builds the functions above choose from, each doing what it does for a count above 0, for
 // tests: one draw after another (random_fill_clear's dividing by top words, as the handheld
-// does), and eight draws side by side in AVX2 lanes, which may run only where
-// KELVARON_X86_BUILDS and on a processor that has x86-64-v3 (cpu_has).
+// does, and random_skip's exact jumps, which every processor takes); four draws side by side in
+// vector lanes, compiled where KELVARON_VECTOR_UNIT; and eight in AVX2 lanes, which may run only
+// where KELVARON_X86_BUILDS and on a processor that has x86-64-v3 (cpu_has).
 namespace plain {
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
 void random_skip(RenderContext *context, uint32_t count);
 void random_fill_clear(RenderContext *context, const ClearDivider &divider, uint32_t less,
                        int32_t *out, int count);
 }  // namespace plain
+namespace lanes {
+void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
+}  // namespace lanes
 namespace avx2 {
 void random_fill_below(RenderContext *context, uint32_t n, uint32_t *out, int count);
-void random_skip(RenderContext *context, uint32_t count);
 }  // namespace avx2
 
 }  // namespace kelvaron

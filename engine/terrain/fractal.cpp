@@ -341,9 +341,10 @@ struct Lattice {
 #if KELVARON_VECTOR_UNIT
 // The finest level (s = 1) holds three quarters of the points. In the interior of a row, its
 // square centres and grid line midpoints go through vector lanes: eight pixels at a time, with a
-// point in every even lane; the odd lanes' pixels are written back as they were. GCC's generic
-// vectors compile for each instruction set the run functions are cloned for.
-namespace finest {
+// point in every even lane; the odd lanes' pixels are written back as they were. That pays in
+// registers of 256 bits or more (x86-64-v3 and v4); 128-bit ones (NEON, the x86-64 baseline)
+// take eight 64-bit lanes apart for more than the plain loop costs, and take the plain path.
+namespace lanes {
 
 using Words = uint64_t __attribute__((vector_size(64)));  // eight pixels
 using Heights = int64_t __attribute__((vector_size(64)));
@@ -405,18 +406,7 @@ KELVARON_INLINE int refine(Pixel *row, const Pixel *up, const Pixel *down, int64
     return done;
 }
 
-KELVARON_CLONES int refine_centres(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                   int64_t last_x, const int32_t *offsets, int32_t bias,
-                                   int count) {
-    return refine<Corners>(row, up, down, x, last_x, offsets, bias, count);
-}
-
-KELVARON_CLONES int refine_lines(Pixel *row, const Pixel *up, const Pixel *down, int64_t x,
-                                 int64_t last_x, const int32_t *offsets, int32_t bias, int count) {
-    return refine<Cross>(row, up, down, x, last_x, offsets, bias, count);
-}
-
-}  // namespace finest
+}  // namespace lanes
 #endif
 
 // Paints the rows of a landscape built over a plane (PlaneHeights) from it, top down, each pixel
@@ -477,6 +467,26 @@ class Painter {
     int ready_ = 0;             // pixels of row_ from column_ that may be painted now
 };
 
+// The plain path displaces the points one by one (refine_row): none here.
+namespace plain {
+inline int refine(Pixel *, const Pixel *, const Pixel *, int64_t, int64_t, const int32_t *, int32_t,
+                  int) {
+    return 0;
+}
+}  // namespace plain
+
+KELVARON_CHOOSE(int, refine_centres,
+                (Pixel * row, const Pixel *up, const Pixel *down, int64_t x, int64_t last_x,
+                 const int32_t *offsets, int32_t bias, int count),
+                (row, up, down, x, last_x, offsets, bias, count), plain::refine,
+                plain::refine, lanes::refine<Corners>, lanes::refine<Corners>)
+
+KELVARON_CHOOSE(int, refine_lines,
+                (Pixel * row, const Pixel *up, const Pixel *down, int64_t x, int64_t last_x,
+                 const int32_t *offsets, int32_t bias, int count),
+                (row, up, down, x, last_x, offsets, bias, count), plain::refine,
+                plain::refine, lanes::refine<Cross>, lanes::refine<Cross>)
+
 // Displaces the lattice's points on row y, left to right, each from its mean. The columns s to
 // either side are the neighbours; left of column 0 the grid is mirrored (onto column s), beyond
 // the last column it is clamped. Only the first and the last point can lie that close to the
@@ -514,18 +524,16 @@ void refine_row(const Level<Heights> &level, const Lattice &lattice, int y, Offs
         const int count = std::min(steps + 1, Offsets::kBatch);
         const int32_t *offset = offsets.take(count);
         int k = 0;
-#if KELVARON_VECTOR_UNIT
         if constexpr (std::is_same_v<Heights, PixelHeights> &&
                       (std::is_same_v<Mean, Corners> || std::is_same_v<Mean, Cross>)) {
             if (s == 1 && level.lanes) {
                 const auto pixels = [&](int r) {
                     return surface_pixel(level.surface(), 0, std::clamp(r, 0, level.last_y));
                 };
-                k = (std::is_same_v<Mean, Corners> ? finest::refine_centres : finest::refine_lines)(
+                k = (std::is_same_v<Mean, Corners> ? refine_centres : refine_lines)(
                     pixels(y), pixels(y - 1), pixels(y + 1), x, last_x, offset, bias, count);
             }
         }
-#endif
         // A pointer to each point's height and the byte offsets of its neighbours': every height
         // then takes a single load on a processor whose loads add only a register or a constant
         // to an address.

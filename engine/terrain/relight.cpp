@@ -16,8 +16,10 @@
 //
 // The plain path takes each pixel through every pass in one loop (see below), reading each unlit
 // pixel and writing each lit one once; on the ARMv4T class the loop for the demo's lighting is
-// written in assembly (relight_arm.h). With a vector unit the walk runs each pass's row in lanes
-// instead (light_rows.h), one after another, while the row is in the cache.
+// written in assembly (relight_arm.h). Where the passes' rows have lanes paths (light_rows.h),
+// the lanes walk runs each pass's row, one after another, while the row is in the cache: the rows
+// this processor takes, so that the walk and the passes on their own run the same lanes, written
+// once.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -387,8 +389,8 @@ void arm::relight(const Relighting &r, Surface *lit, const Surface *unlit, int *
 }
 #endif
 
-// Each row: reset, then each pass's row in its lanes.
-void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
+// Each row: reset, then each pass's row as this processor takes it.
+void lanes::relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels) {
     const int w = lit->w, h = lit->h;
     // The heights below are the unlit ones, which lit's row below takes only later.
     const Surface *source = unlit != nullptr ? unlit : lit;
@@ -412,6 +414,12 @@ void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int 
         ring.next_row();
     }
 }
+
+// The walk the rows' choice goes with: the lanes walk wherever the rows have lanes.
+KELVARON_CHOOSE(void, relight,
+                (const Relighting &r, Surface *lit, const Surface *unlit, int *levels),
+                (r, lit, unlit, levels), KELVARON_ARM_OR(plain::relight, arm::relight),
+                lanes::relight, lanes::relight, lanes::relight)
 
 }  // namespace kelvaron::light
 
@@ -457,11 +465,5 @@ extern "C" void light_landscape(Surface *lit, const Surface *unlit, const Lighti
     if (!walk_can_run(lit, unlit)) return relight_pass_by_pass(lit, unlit, *lighting);
     const kelvaron::light::Relighting relighting(*lighting);
     int *levels = reinterpret_cast<int *>(lit->context->span_b);
-#if KELVARON_VECTOR_UNIT
-    kelvaron::light::lanes_relight(relighting, lit, unlit, levels);
-#elif KELVARON_ARM_KERNELS
-    kelvaron::light::arm::relight(relighting, lit, unlit, levels);
-#else
-    kelvaron::light::plain::relight(relighting, lit, unlit, levels);
-#endif
+    kelvaron::light::relight(relighting, lit, unlit, levels);
 }

@@ -1,7 +1,8 @@
-// The walks behind light_landscape, for the engine and its tests: both builds are compiled on
-// every processor, the plain one (each pixel through every pass in registers: the handheld's) and
-// the one that runs each pass's row in vector lanes, so that tests can hold each to the passes run
-// one after another wherever they run.
+// The walks behind light_landscape, for the engine and its tests: both are compiled on every
+// processor, the plain one (each pixel through every pass in registers: the handheld's) and the
+// lanes one, which runs each pass's row as this processor takes it (light_rows.h: in vector lanes
+// where it has them), so that tests can hold each to the passes run one after another wherever
+// they run. relight is the one this processor takes, chosen as the rows are.
 #ifndef KELVARON_TERRAIN_RELIGHT_H
 #define KELVARON_TERRAIN_RELIGHT_H
 
@@ -32,6 +33,7 @@ void start_diagonals(int *levels, int first, const Pixel *row, int w, int y);
 // The walk over lit (unlit null: reset to intensity 256) with w ints of scratch at levels, for
 // surfaces the walk can take (light_landscape checks): lit at least 1 x 1, unlit null, lit itself
 // or as large as lit and sharing none of its pixels.
+void relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
 namespace plain {
 void relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
 }  // namespace plain
@@ -40,7 +42,9 @@ namespace arm {  // the plain walk with its far cells by the ARM kernel (relight
 void relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
 }  // namespace arm
 #endif
-void lanes_relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
+namespace lanes {
+void relight(const Relighting &r, Surface *lit, const Surface *unlit, int *levels);
+}  // namespace lanes
 
 }  // namespace kelvaron::light
 

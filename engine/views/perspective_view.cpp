@@ -186,14 +186,12 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     const Projection projection{start, row_top(canvas.h - 1),
                                 trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0),
                                 trunc_to_u32(std::cos(static_cast<double>(theta)) * 65536.0)};
-    // The same picture, sooner, where the processor has a build of the strips.
-    if constexpr (strips_compiled) {
-        if (draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row))) {
-            return;
-        }
+    // The same picture, sooner, where the processor has a build of the strips; the plain path's
+    // loop is compiled on its own, where no call lies across it.
+    auto *tops = reinterpret_cast<unsigned char *>(tops_row);
+    if (!draw_strips(source, canvas, projection, tops)) {
+        plain::draw_landscape(source, canvas, projection, tops);
     }
-
-    draw_plain(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row));
 }
 
 }  // namespace

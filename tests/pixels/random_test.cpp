@@ -129,6 +129,9 @@ struct BatchBuild {
 const BatchBuild kBatchBuilds[] = {
     {"chosen", kelvaron::random_fill_below, false},
     {"plain", kelvaron::plain::random_fill_below, false},
+#if KELVARON_VECTOR_UNIT
+    {"lanes", kelvaron::lanes::random_fill_below, false},
+#endif
 #if KELVARON_X86_BUILDS
     {"avx2", kelvaron::avx2::random_fill_below, true},
 #endif
@@ -211,17 +214,12 @@ TEST(RandomSkip, LeavesTheStateWhereTheDrawsWould) {
     struct Build {
         const char *name;
         void (*skip)(RenderContext *, uint32_t);
-        bool needs_v3;
     };
     const Build builds[] = {
-        {"chosen", kelvaron::random_skip, false},
-        {"plain", kelvaron::plain::random_skip, false},
-#if KELVARON_X86_BUILDS
-        {"avx2", kelvaron::avx2::random_skip, true},
-#endif
+        {"chosen", kelvaron::random_skip},
+        {"plain", kelvaron::plain::random_skip},
     };
     for (const Build &build : builds) {
-        if (build.needs_v3 && !kelvaron::cpu_has(kelvaron::CpuFeature::x86_64_v3)) continue;
         for (uint32_t reducing : {0u, kReducing[0], kReducing[1]})
             for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 100u, 19233u})
                 for (int before : {0, 1, 6, 99}) {

@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "pipeline/pipeline.h"
 #include "shapes/shapes.h"
+#include "support/failing_alloc.h"
+#include "support/test_surface.h"
 #include "terrain/ground.h"
 #include "terrain/relight.h"
-#include "support/test_surface.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ struct Build {
 const Build kBuilds[] = {
     {"chosen", nullptr},
     {"plain", kelvaron::light::plain::relight},
-    {"lanes", kelvaron::light::lanes_relight},
+    {"lanes", kelvaron::light::lanes::relight},
 #if KELVARON_ARM_KERNELS
     {"arm", kelvaron::light::arm::relight},
 #endif
@@ -244,6 +246,56 @@ TEST(LightLandscape, SurfacesTheWalkCannotTakeGoPassByPass) {
     light_landscape(nullptr, t.surface, &l);
     light_landscape(t.surface, t.surface, nullptr);
     EXPECT_EQ(t.pixels(), before);
+}
+
+// Where the walk runs, it keeps its shadow levels in the context's second scratch span, span_b
+// (the pipeline's working span), and leaves scratch there; the passes one after another use
+// neither span. It runs only where span_b holds a row of lit, and on surfaces whose pixels do not
+// interleave in memory: two views side by side in one parent, whose rows take turns in memory,
+// go pass by pass though they share no pixel, and so does a context whose spans a failed
+// context_reserve took away. Every way gives the same pixels.
+TEST(LightLandscape, TheWalkKeepsItsShadowLevelsInTheSecondSpan) {
+    const Lighting l = {30.0f, 1, 0.3f, 1, 0, 0, 120.0f};
+    std::mt19937 rng(11);
+    const auto mark = [](RenderContext *context) {
+        std::memset(context->span_b, 0xa5, sizeof(Pixel) * static_cast<size_t>(context->capacity));
+    };
+    const auto marked = [](const RenderContext *context) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(context->span_b);
+        return std::all_of(bytes, bytes + sizeof(Pixel) * static_cast<size_t>(context->capacity),
+                           [](unsigned char b) { return b == 0xa5; });
+    };
+
+    TestSurface lit(12, 9), unlit(12, 9), expected(12, 9);
+    make_ground(unlit, 1, rng);
+    pass_by_pass(expected.surface, unlit.surface, l);
+    mark(lit.context);
+    light_landscape(lit.surface, unlit.surface, &l);
+    EXPECT_EQ(lit.pixels(), expected.pixels());
+    EXPECT_FALSE(marked(lit.context)) << "the walk";
+
+    TestSurface parent(24, 9), expected_parent(24, 9);
+    make_ground(parent, 1, rng);
+    surface_copy(CHAN_ALL, parent.surface, nullptr, expected_parent.surface, 0, 0);
+    Rect left = {0, 0, 12, 9}, right = {12, 0, 12, 9};
+    Surface *lit_view = surface_create_view(parent.surface, &left);
+    Surface *unlit_view = surface_create_view(parent.surface, &right);
+    Surface *expected_lit = surface_create_view(expected_parent.surface, &left);
+    Surface *expected_unlit = surface_create_view(expected_parent.surface, &right);
+    pass_by_pass(expected_lit, expected_unlit, l);
+    mark(parent.context);
+    light_landscape(lit_view, unlit_view, &l);
+    EXPECT_EQ(parent.pixels(), expected_parent.pixels());
+    EXPECT_TRUE(marked(parent.context)) << "views side by side";
+    for (Surface *s : {lit_view, unlit_view, expected_lit, expected_unlit}) surface_release(s);
+
+    make_ground(lit, 1, rng);
+    failing_alloc::fail_after(0);
+    EXPECT_EQ(context_reserve(lit.context, 1000), -1);
+    failing_alloc::reset();
+    ASSERT_EQ(lit.context->capacity, 0);
+    light_landscape(lit.surface, unlit.surface, &l);
+    EXPECT_EQ(lit.pixels(), expected.pixels()) << "no spans";
 }
 
 }  // namespace

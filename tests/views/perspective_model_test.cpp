@@ -174,7 +174,7 @@ std::vector<Case> random_cases(std::mt19937 &rng) {
     std::vector<Case> cases;
     for (int k = 0; k < 30; ++k) {
         // Widths around the view's column groups, from narrow to several groups and a part.
-        const int widths[] = {1, 5, 15, 16, 17, 31, 32, 33, 48, 70};
+        const int widths[] = {1, 3, 4, 5, 15, 16, 17, 31, 33, 70};
         const float tilt =
             k % 2 ? tilts[k / 2 % 5] : std::uniform_real_distribution<float>(0, 90)(rng);
         cases.push_back({widths[k % 10], 1 + int(rng() % 60), 1 + int(rng() % 3), int(rng() % 3),
@@ -258,8 +258,9 @@ bool draw_with_build(const Build &build, const Case &c, Surface *source, const D
 class PerspectiveModel : public testing::TestWithParam<Format> {};
 
 // view_perspective against the model, and so are its plain path (column by column) and every
-// build of its strips that this processor runs: on displays of sixteen columns or more, no taller than the strips draw; on every other
-// display a build draws nothing and returns false, leaving it to the span-by-span path.
+// build of its strips that this processor runs: on displays at least a strip wide and no taller
+// than the strips draw; on every other display a build draws nothing and returns false, leaving
+// it to the span-by-span path.
 TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
     std::mt19937 rng(20240611);
     for (const Case &c : random_cases(rng)) {
@@ -295,10 +296,9 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             kelvaron::views::plain::draw_landscape(args...);
         });
 
-        const bool strips_draw =
-            c.w >= kelvaron::views::strip_width && c.h <= kelvaron::views::strip_rows;
-        const auto expect_build = [&](const char *name, auto build) {
-            if (strips_draw) {
+#if KELVARON_VECTOR_UNIT
+        const auto expect_build = [&](const char *name, int strip_width, auto build) {
+            if (c.w >= strip_width && c.h <= kelvaron::views::strip_rows) {
                 expect_model(name, [&](Surface *s, const DisplayBuffer *d) {
                     EXPECT_TRUE(draw_with_build(build, c, s, d));
                 });
@@ -311,19 +311,24 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             EXPECT_FALSE(draw_with_build(build, c, source.get(), d.get()));
             EXPECT_EQ(display_bytes(d), display_bytes(blank));
         };
-        if constexpr (kelvaron::views::strips_compiled) {
-            using kelvaron::CpuFeature, kelvaron::cpu_has;
-            if (cpu_has(CpuFeature::x86_64_v4)) {
-                expect_build("AVX-512 strips", [](const auto &...args) {
-                    return kelvaron::views::avx512::draw_strips(args...);
-                });
-            }
-            if (cpu_has(CpuFeature::x86_64_v3)) {
-                expect_build("AVX2 strips", [](const auto &...args) {
-                    return kelvaron::views::avx2::draw_strips(args...);
-                });
-            }
+        expect_build("strips in lanes", kelvaron::views::lanes::strip_width,
+                     [](const auto &...args) { return kelvaron::views::lanes::draw_strips(args...); });
+#endif
+#if KELVARON_X86_BUILDS
+        using kelvaron::CpuFeature, kelvaron::cpu_has;
+        if (cpu_has(CpuFeature::x86_64_v4)) {
+            expect_build("AVX-512 strips", kelvaron::views::avx512::strip_width,
+                         [](const auto &...args) {
+                             return kelvaron::views::avx512::draw_strips(args...);
+                         });
         }
+        if (cpu_has(CpuFeature::x86_64_v3)) {
+            expect_build("AVX2 strips", kelvaron::views::avx2::strip_width,
+                         [](const auto &...args) {
+                             return kelvaron::views::avx2::draw_strips(args...);
+                         });
+        }
+#endif
     }
 }
 
