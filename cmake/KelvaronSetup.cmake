@@ -19,7 +19,7 @@ list(APPEND KELVARON_RUNTIME m)
 list(REMOVE_DUPLICATES KELVARON_RUNTIME)
 
 # The engine uses C++20 and GCC's vector extensions (__builtin_shufflevector, target_clones) in
-# its x86-64 fast paths; clang compiles only the portable paths (see engine/pixels/platform.h).
+# its fast paths; clang compiles only the portable paths (see engine/pixels/platform.h).
 function(kelvaron_check_compiler)
   set(id ${CMAKE_CXX_COMPILER_ID})
   set(version ${CMAKE_CXX_COMPILER_VERSION})
@@ -28,7 +28,7 @@ function(kelvaron_check_compiler)
   endif()
   if(id STREQUAL "Clang" AND version VERSION_GREATER_EQUAL 14)
     message(STATUS "Kelvaron: clang ${version} builds the engine's portable paths only; "
-                   "GCC 12 or newer builds its x86-64 fast paths too")
+                   "GCC 12 or newer builds its fast paths too")
     return()
   endif()
   message(FATAL_ERROR "The Kelvaron engine needs GCC 12 or newer (C++20, __builtin_shufflevector); "

@@ -12,10 +12,9 @@
 #
 # In CI (CI=true) or with KELVARON_ALL_TARGETS=1 a full run also builds and tests for armhf and
 # arm64; in CI or with KELVARON_BOTH_SDL=1 it also builds the demo against Debian's other SDL
-# 1.2. Without arm64 it builds the portable paths alone on x86-64 instead (stage plain: the same
-# paths as arm64). A full run keeps both processors busy: what the ARM targets and the other SDL
+# 1.2. A full run keeps both processors busy: what the ARM targets and the other SDL
 # 1.2 need is fetched and built in the background at low priority from the start, and the
-# stages that mostly wait or use one processor (package, docs, web, sources) run beside the
+# stages that mostly wait or use one processor (package, docs, web, scripts) run beside the
 # others once the optimised build is done, their output shown when they have ended. Every stage
 # installs only what is missing and never removes or replaces a package. Fails when any test or
 # fuzz target fails; prints at the end the time each stage took, and the processor time it used.
@@ -33,16 +32,16 @@ both_sdl=false
 if [ "${CI:-}" = true ] || [ "${KELVARON_BOTH_SDL:-0}" = 1 ]; then both_sdl=true; fi
 
 # The stages in the order of a full run, and what each does.
-stages=(release sanitize plain package docs web sources armel armhf arm64 fuzz other-sdl)
+stages=(release sanitize plain package docs web scripts armel armhf arm64 fuzz other-sdl)
 describe() {
   case $1 in
     release) echo "optimised (benchmarks too, the demo on SDL 1.2 and SDL 2), every test" ;;
     sanitize) echo "unoptimised (Debug) under AddressSanitizer and UBSan, every test" ;;
-    plain) echo "the portable paths alone on x86-64, every test (a full run without arm64)" ;;
+    plain) echo "the portable paths alone on x86-64 (no fast path compiled in), every test" ;;
     package) echo "the installed engine, static and shared, and the examples against it" ;;
     docs) echo "the API reference; fails on an undocumented public name" ;;
     web) echo "the web page in headless Chromium against the native demo" ;;
-    sources) echo "the private apt state the ARM targets' packages come through" ;;
+    scripts) echo "the package scripts: apt's lock waited for, the ARM targets' private apt state" ;;
     armel) echo "the handheld class (ARMv4T, soft-float) under qemu, every test" ;;
     armhf) echo "32-bit ARM with VFP under qemu, every test (CI)" ;;
     arm64) echo "64-bit ARM under qemu, every test (CI)" ;;
@@ -87,7 +86,6 @@ if [ ${#chosen[@]} -eq 0 ]; then
   full=true
   for stage in "${stages[@]}"; do
     case $stage in
-      plain) $all_targets || chosen+=(plain) ;;
       armhf | arm64) ! $all_targets || chosen+=("$stage") ;;
       other-sdl) ! $both_sdl || chosen+=(other-sdl) ;;
       *) chosen+=("$stage") ;;
@@ -170,7 +168,10 @@ stage_plain() {
 stage_package() { bash scripts/package-test.sh; }
 stage_docs() { bash scripts/docs.sh; }
 stage_web() { bash scripts/web-test.sh; }
-stage_sources() { bash tests/scripts/package_sources_test.sh; }
+stage_scripts() {
+  bash tests/scripts/install_deps_test.sh
+  bash tests/scripts/package_sources_test.sh
+}
 stage_cross() { prepared "build/cross/$1/sysroot/.complete"; bash scripts/cross.sh "$1"; }
 stage_armel() { stage_cross armel; }
 stage_armhf() { stage_cross armhf; }
@@ -207,7 +208,7 @@ run_stage() {
 # build/logs/STAGE.log and is shown when they have been waited for: before fuzzing, which is to
 # have the processors to itself, or as soon as one of them fails.
 beside=()
-if $full; then beside=(package docs web sources); fi
+if $full; then beside=(package docs web scripts); fi
 start_beside() {
   : >build/logs/beside.txt
   set -m  # a process group of its own

@@ -82,9 +82,9 @@ KELVARON_CLONES void surface_fill(ChannelMask mask, Surface *surface, Rect *rect
     mask &= CHAN_ALL;
     if (mask == 0) return;
     if (mask == CHAN_ALL) {
-        // Where the processor has no vector unit, block copies of the first row beat pixel
-        // stores; vector stores fill a row without reading anything.
-        constexpr bool copy_first_row = !KELVARON_VECTOR_UNIT;
+        // Vector stores fill a row without reading anything, where GCC makes them of the loop
+        // (its x86-64 builds); elsewhere block copies of the first row beat pixel stores.
+        constexpr bool copy_first_row = !KELVARON_X86_BUILDS;
         const Pixel *first = surface_pixel(surface, rect->x, rect->y);
         for (int y = rect->y; y < rect->y + rect->h; ++y) {
             Pixel *row = surface_pixel(surface, rect->x, y);

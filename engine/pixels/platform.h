@@ -7,15 +7,12 @@
 // plain paths are compiled on every build, fast paths or not, and the tests call them by name
 // there too, so the handheld's arithmetic is checked wherever the tests run.
 //
-// What the code asks of the processor, one name each, set below and nowhere else:
+// What the processor has, one name each, set below and nowhere else:
 //
-//   KELVARON_LOADER_DISPATCH  the compiler builds a function for several instruction sets and the
-//                             program loader binds its calls to the best one the processor has
-//                             (GCC's function multi-versioning; x86-64 here)
-//   KELVARON_X86_BUILDS       the hand-written x86-64-v3 (AVX2) and x86-64-v4 (AVX-512) builds of
-//                             the fast paths below are compiled (needs the loader's dispatch)
-//   KELVARON_VECTOR_UNIT      vector lanes worth a branch-free loop: passes written in GCC's
-//                             generic vectors, or so that the compiler vectorises them
+//   KELVARON_VECTOR_UNIT      vector lanes worth a branch-free loop: SSE2 and up on x86-64, NEON
+//                             on 64-bit ARM. Passes written in GCC's generic vectors, or so that
+//                             the compiler vectorises them, compile to its instructions. Each of
+//                             these processors also has an FPU, so lanes may use floating point.
 //   KELVARON_FPU              floating point in hardware; without it every float step is a
 //                             library call, and passes take the exact integer steps of
 //                             soft_float.h and roots.h instead
@@ -27,51 +24,104 @@
 //                             passes order their work so that each line of a surface comes in
 //                             once, read a line before writing into it, and keep scratch small
 //
-// -DKELVARON_PLAIN_ONLY=ON clears the first three on x86-64 too, building the plain paths alone.
-// Adding a processor family (NEON, say) is setting its names here and adding its builds.
+// The plain paths test these names where a step depends on them: with if constexpr, by a type
+// chosen with std::conditional_t, or with #if where the other way would not compile there.
 //
-// The loader's dispatch comes in two spellings:
+// How the build reaches the vector unit:
 //
-//   KELVARON_CLONES   before a function whose one source serves every instruction set: GCC
-//                     compiles it for AVX-512, AVX2 and the x86-64 baseline (target_clones).
-//                     Fill, the pipeline's stages, the round shapes, the finest terrain level and
-//                     the vector lighting rows. Their model and golden tests run the clone this
-//                     processor has, and the plain-only and ARM builds must give the same golden
-//                     digests. Elsewhere it is nothing.
+//   KELVARON_X86_BUILDS       x86-64 processors differ in their vector units, so the fast paths
+//                             are built for three levels, the x86-64 baseline (SSE2), x86-64-v3
+//                             (AVX2, FMA, BMI2) and x86-64-v4 (AVX-512 F, BW, CD, DQ, VL), and the
+//                             program loader binds each call to the build for the level this
+//                             processor has (loader dispatch: GCC's function multi-versioning).
+//                             Every 64-bit ARM processor has NEON: the build for it is the one.
 //
-//   KELVARON_DISPATCH(ret, name, params, args, plain, v3, v4)
-//                     defines `ret name params`, which calls `plain args` on the x86-64 baseline
-//                     and `v3 args` or `v4 args` on processors with x86-64-v3 (AVX2, FMA, BMI2) or
-//                     x86-64-v4 (AVX-512 F, BW, CD, DQ, VL), chosen by the loader; without the x86
-//                     builds, an inline function calling `plain args`. Each build is compiled
-//                     between KELVARON_BEGIN_V3 (or _V4) and KELVARON_END_BUILD under a name of its
-//                     own, so that tests can call every build directly; they skip a build this
-//                     processor lacks with cpu_has(), which nothing else calls. The dispatching
-//                     function's callers must be in its own file: GCC 12 binds a call from
-//                     another file to the baseline version.
+// And how the build reaches the handheld's processor where its compiler's code falls short:
 //
-// The hand-written fast paths, and the tests that hold each build to the plain path:
+//   KELVARON_ARM_KERNELS      a pass's hottest loop written in the assembly of the ARMv4T class
+//                             (ARM state, the GNU assembler), where the compiler's code for the
+//                             handheld came nowhere near what the processor can do
 //
-//   random batches       v3: eight AVX2 lanes        tests/pixels/random_test.cpp
-//   flat view (3 bytes)  v3, v4: 8 or 16 pixels      tests/views/flat_views_test.cpp
-//   perspective view     v3, v4: strips of 16        tests/views/perspective_model_test.cpp
+// GCC only: clang builds the plain paths alone, and so does -DKELVARON_PLAIN_ONLY=ON (no ARM
+// kernels either).
+//
+// ---- The paths of a pass ----
+//
+// Each a function of the same name and parameters, in a namespace of its own:
+//
+//   plain::name    the plain path; compiled on every build.
+//   lanes::name    where it pays, the path in vector lanes: one source, in GCC's generic vectors
+//                  or loops the compiler vectorises, compiled where KELVARON_VECTOR_UNIT, for
+//                  128-bit registers (one NEON or SSE register a vector) unless it pays only in
+//                  wider ones. Tests call it by name where it is a function of its own; a
+//                  KELVARON_INLINE one is compiled into the build for each x86-64 level instead.
+//   avx2::name     where the lanes source does not serve an x86-64 level well (lanes as wide as
+//   avx512::name   its registers, an instruction GCC does not find on its own): a build for
+//                  x86-64-v3 or v4, compiled where KELVARON_X86_BUILDS between KELVARON_BEGIN_V3
+//                  (or _V4) and KELVARON_END_BUILD, and called by name by the tests on processors
+//                  that have the level (cpu_has).
+//
+// A fast path that may leave part of the work to the plain one (the end of a row, a display it
+// cannot draw into) returns how much it did; the plain path's part in the choice then does none
+// (an inline function, which the builds with a vector unit may leave unused).
+//
+//   arm::name      where a pass has an ARMv4T kernel: the plain path with its hottest loop in
+//                  that assembly, compiled where KELVARON_ARM_KERNELS, the plain path's C loop
+//                  beside it, and called by name by the tests under qemu.
+//
+// KELVARON_CHOOSE(ret, name, params, args, plain, lanes, v3, v4), in the file that defines the
+// paths, is how every pass chooses: it defines `ret name params`, which calls `plain args` on a
+// processor without a vector unit, `lanes args` on one with (every 64-bit ARM and the x86-64
+// baseline), and `v3 args` or `v4 args` on x86-64-v3 or v4. A pass without a lanes path gives
+// plain for lanes; one without a build of its own for an x86-64 level gives lanes for it. On
+// x86-64 the builds are versions of a function of their own, which `name` calls: `name` may be
+// called from any file, as a plain function. A pass with an ARMv4T kernel gives
+// KELVARON_ARM_OR(plain::name, arm::name) for plain: the kernel where it is built.
+//
+// A function with one source for every processor and no plain path of its own (fill, the
+// pipeline's stages, the round shapes, raise_below) is built for each x86-64 level with
+// KELVARON_CLONES before it: GCC compiles it for AVX-512, AVX2 and the baseline. Elsewhere it is
+// nothing.
+//
+// The fast paths, and the tests (in tests/) that hold each to the plain path:
+//
+//   pass                     lanes                     x86-64-v3, v4
+//   shadows, slopes, blends  a row's pixels            the lanes       terrain/plain_paths_test
+//   relighting in one walk   each pass's row in turn   the lanes       terrain/relight_test
+//   terrain's finest level   -                         8 pixels        terrain/plain_paths_test
+//   random batches           4 draws                   AVX2: 8 draws   pixels/random_test
+//   flat view (3 bytes)      4 pixels                  8 or 16 pixels  views/flat_views_test
+//   perspective view         strips of 4 columns       strips of 16    views/perspective_model_test
+//
+// The ARMv4T kernels, and the tests (run under qemu) that hold each to the plain path's C loop:
+//
+//   relighting in one walk   far cells, a falling shadow line, one blend   terrain/relight_test
+//
+// Adding a processor family is setting its names here; its lanes paths then come with it.
 #ifndef KELVARON_PLATFORM_H
 #define KELVARON_PLATFORM_H
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(KELVARON_PLAIN_ONLY)
-#define KELVARON_LOADER_DISPATCH 1
-#define KELVARON_X86_BUILDS 1
+#if defined(__GNUC__) && !defined(__clang__) && !defined(KELVARON_PLAIN_ONLY) && \
+    (defined(__x86_64__) || defined(__aarch64__))
 #define KELVARON_VECTOR_UNIT 1
 #else
-#define KELVARON_LOADER_DISPATCH 0
-#define KELVARON_X86_BUILDS 0
 #define KELVARON_VECTOR_UNIT 0
+#endif
+
+#if KELVARON_VECTOR_UNIT && defined(__x86_64__)
+#define KELVARON_X86_BUILDS 1
+#else
+#define KELVARON_X86_BUILDS 0
 #endif
 
 #if defined(__SOFTFP__)
 #define KELVARON_FPU 0
 #else
 #define KELVARON_FPU 1
+#endif
+
+#if KELVARON_VECTOR_UNIT && !KELVARON_FPU
+#error "the lanes paths take floating point in lanes: a vector unit here comes with an FPU"
 #endif
 
 #if defined(__x86_64__) || defined(__aarch64__) || defined(__ARM_ARCH_EXT_IDIV__)
@@ -94,37 +144,51 @@
 #define KELVARON_SMALL_CACHE 0
 #endif
 
-#if KELVARON_LOADER_DISPATCH
-#define KELVARON_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#if defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH < 6 && !defined(__thumb__) && \
+    defined(__GNUC__) && !defined(__clang__) && !defined(KELVARON_PLAIN_ONLY)
+#define KELVARON_ARM_KERNELS 1
+#define KELVARON_ARM_OR(plain, arm) arm
 #else
-#define KELVARON_CLONES
+#define KELVARON_ARM_KERNELS 0
+#define KELVARON_ARM_OR(plain, arm) plain
 #endif
 
-#if KELVARON_X86_BUILDS
-#define KELVARON_BEGIN_V3 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v3\")")
-#define KELVARON_BEGIN_V4 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v4\")")
-#define KELVARON_END_BUILD _Pragma("GCC pop_options")
-#define KELVARON_DISPATCH(ret, name, params, args, plain, v3, v4)                      \
-    __attribute__((target("default"))) ret name params { return plain args; }       \
-    __attribute__((target("arch=x86-64-v3"))) ret name params { return v3 args; }   \
-    __attribute__((target("arch=x86-64-v4"))) ret name params { return v4 args; }
-#else
-#define KELVARON_DISPATCH(ret, name, params, args, plain, v3, v4) \
-    KELVARON_INLINE ret name params { return plain args; }
-#endif
-
-// For helpers of the per-pixel loops: inlined into each clone, so that they are compiled for its
-// instruction set, and never left as a call in a loop. KELVARON_INLINE for functions,
-// KELVARON_INLINE_LAMBDA after a lambda's parameter list.
+// For helpers of the per-pixel loops and for lanes paths: inlined into each build, so that they
+// are compiled for its instruction set, and never left as a call in a loop. KELVARON_INLINE for
+// functions, KELVARON_INLINE_LAMBDA after a lambda's parameter list.
 #define KELVARON_INLINE_LAMBDA __attribute__((always_inline))
 #define KELVARON_INLINE KELVARON_INLINE_LAMBDA inline
 
+#if KELVARON_X86_BUILDS
+#define KELVARON_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define KELVARON_BEGIN_V3 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v3\")")
+#define KELVARON_BEGIN_V4 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64-v4\")")
+#define KELVARON_END_BUILD _Pragma("GCC pop_options")
+// The builds are versions of name##_build, in a namespace of this file alone: GCC binds a call to
+// a versioned function from a file that sees only its declaration to the baseline version.
+#define KELVARON_CHOOSE(ret, name, params, args, plain, lanes, v3, v4)                        \
+    namespace {                                                                               \
+    __attribute__((target("default"))) ret name##_build params { return lanes args; }         \
+    __attribute__((target("arch=x86-64-v3"))) ret name##_build params { return v3 args; }     \
+    __attribute__((target("arch=x86-64-v4"))) ret name##_build params { return v4 args; }     \
+    }                                                                                         \
+    ret name params { return name##_build args; }
+#elif KELVARON_VECTOR_UNIT
+#define KELVARON_CLONES
+#define KELVARON_CHOOSE(ret, name, params, args, plain, lanes, v3, v4) \
+    ret name params { return lanes args; }
+#else
+#define KELVARON_CLONES
+#define KELVARON_CHOOSE(ret, name, params, args, plain, lanes, v3, v4) \
+    ret name params { return plain args; }
+#endif
+
 namespace kelvaron {
 
-// The instruction sets of the hand-written builds.
+// The x86-64 levels that have builds of their own.
 enum class CpuFeature { x86_64_v3, x86_64_v4 };
 
-// Whether this processor runs the builds for the feature; false wherever they are not compiled.
+// Whether this processor runs the builds for the level; false wherever they are not compiled.
 // For tests only: the engine's own choice is the loader's.
 inline bool cpu_has([[maybe_unused]] CpuFeature feature) {
 #if KELVARON_X86_BUILDS

@@ -71,7 +71,9 @@ typedef struct RenderContext {
      * width it was asked for, not the width of every surface created before. */
     int capacity;
     Pixel *span_a; /**< Scratch span: the source run a shape hands to the pipeline. */
-    Pixel *span_b; /**< Scratch span: the pipeline's working span. */
+    /** Scratch span: the pipeline's working span, and light_landscape's shadow levels while it
+     * lights in one walk. */
+    Pixel *span_b;
     int refcount;  /**< Holders of the context; the creator holds the first reference. */
     uint32_t lcg_state; /**< Random source: state of the first generator. */
     uint32_t pm_state;  /**< Random source: state of the second generator. */

@@ -2,18 +2,26 @@
 // muted colours near mid-grey. All randomness comes from the surface's context, one
 // random_below call per number below, so a scene is reproduced exactly from the same generator
 // state only if the draws keep this order: kinds in the order boxes, discs, cones, domes,
-// paraboloids, and within one shape the order its function lists them in.
+// paraboloids, and within one shape the order its function lists them in. The shapes draw no
+// numbers, so each is listed with its numbers and the list drawn after (shape_list.h).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "pixels/convert.h"
+#include "pixels/memory.h"
+#include "pixels/platform.h"
+#include "shapes/shape_list.h"
 #include "shapes/shapes.h"
 
 namespace {
 
-// What every shape of the scene draws from and draws onto.
+using kelvaron::ShapeCall;
+using kelvaron::ShapeKind;
+
+// What every shape of the scene draws its numbers from, and is placed on.
 struct Scene {
-    Pipeline *pipeline;
     Surface *surface;
 
     // One random number: random_below(bound) + offset.
@@ -48,51 +56,49 @@ uint16_t base_height(int z) {
     return static_cast<uint16_t>(z);
 }
 
-void scene_box(Scene &scene, Pixel colour) {
+// Each kind's draws, in order, and the rasteriser's call they make.
+ShapeCall scene_box(Scene &scene, Pixel colour) {
     const int width = scene.draw(80, 10);
     const int height = scene.draw(80, 10);
     const float x = scene.place(scene.surface->w - width, 0);
     const float y = scene.place(scene.surface->h - height, 0);
     colour.z = base_height(scene.draw(25600, 7680));
-    draw_box(scene.pipeline, scene.surface, x, y, static_cast<float>(width),
-             static_cast<float>(height), &colour);
+    return {ShapeKind::box, x, y, static_cast<float>(width), static_cast<float>(height), colour};
 }
 
-void scene_disc(Scene &scene, Pixel colour) {
+ShapeCall scene_disc(Scene &scene, Pixel colour) {
     const int r = scene.draw(40, 10);
     colour.z = base_height(scene.draw(25600, 12800));
     const Scene::Point c = scene.centre(r);
-    draw_disc(scene.pipeline, scene.surface, c.x, c.y, static_cast<float>(r), &colour);
+    return {ShapeKind::disc, c.x, c.y, static_cast<float>(r), 0.0f, colour};
 }
 
-void scene_cone(Scene &scene, Pixel colour) {
+ShapeCall scene_cone(Scene &scene, Pixel colour) {
     const int r = scene.draw(60, 10);
     const int height = scene.draw(25600, 7680);
     colour.z = base_height(scene.draw(12800, 256));
     const Scene::Point c = scene.centre(r);
-    draw_cone(scene.pipeline, scene.surface, c.x, c.y, static_cast<float>(r),
-              static_cast<float>(height), &colour);
+    return {ShapeKind::cone, c.x, c.y, static_cast<float>(r), static_cast<float>(height), colour};
 }
 
 // A half-sphere: its height equals its radius.
-void scene_dome(Scene &scene, Pixel colour) {
+ShapeCall scene_dome(Scene &scene, Pixel colour) {
     const int r = scene.draw(60, 10);
     colour.z = base_height(scene.draw(25600, 5120));
     const Scene::Point c = scene.centre(r);
-    draw_dome(scene.pipeline, scene.surface, c.x, c.y, static_cast<float>(r), static_cast<float>(r),
-              &colour);
+    return {ShapeKind::dome, c.x, c.y, static_cast<float>(r), static_cast<float>(r), colour};
 }
 
-void scene_paraboloid(Scene &scene, Pixel colour) {
+ShapeCall scene_paraboloid(Scene &scene, Pixel colour) {
     const int r = scene.draw(40, 10);
     const int height = scene.draw(100, 20);
     colour.z = base_height(scene.draw(12800, 256));
     const Scene::Point c = scene.centre(r);
-    draw_paraboloid(scene.pipeline, scene.surface, c.x, c.y, static_cast<float>(r),
-                    static_cast<float>(height), &colour);
+    return {ShapeKind::paraboloid,      c.x,   c.y, static_cast<float>(r),
+            static_cast<float>(height), colour};
 }
 
-using SceneShape = void (*)(Scene &, Pixel);
+using SceneShape = ShapeCall (*)(Scene &, Pixel);
 constexpr SceneShape scene_kinds[] = {scene_box, scene_disc, scene_cone, scene_dome,
                                       scene_paraboloid};
 
@@ -100,15 +106,42 @@ uint8_t colour_channel(double phase) {
     return static_cast<uint8_t>(kelvaron::trunc_to_u32(std::sin(phase) * 20.0 + 128.0));
 }
 
+// Where the data cache is small (KELVARON_SMALL_CACHE), the shapes are drawn together a surface
+// row at a time (shape_list.h), with 64 KiB for their tables of heights, taken for the call: the
+// 18 round shapes of a scene of 30 need about 57 KiB on average, at most 144 KiB, and what does
+// not fit is drawn in a second turn. Elsewhere, and when the storage cannot be had,
+// one after another.
+constexpr int kListed = 30;
+constexpr int kHeights = 32768;
+
 }  // namespace
 
 void draw_random_scene(Pipeline *pipeline, Surface *surface, int count) {
     if (pipeline == nullptr || surface == nullptr) return;
-    Scene scene{pipeline, surface};
+    Scene scene{surface};
     const int per_kind = count / 5;
-    for (SceneShape draw_shape : scene_kinds) {
-        for (int k = 0; k < per_kind; ++k) draw_shape(scene, scene_colour(k));
+    // Every kind takes the colours k = 0, 1, ... again, each three sines in double precision
+    // (library calls where there is no floating-point unit): the first few are worked out once.
+    Pixel colours[8];
+    const int known = std::min(per_kind, 8);
+    for (int k = 0; k < known; ++k) colours[k] = scene_colour(k);
+    uint16_t *heights = nullptr;
+    if (KELVARON_SMALL_CACHE && per_kind > 0) {
+        heights = static_cast<uint16_t *>(engine_malloc(sizeof(uint16_t) * kHeights));
     }
+    ShapeCall calls[kListed];
+    int listed = 0;
+    for (SceneShape plan : scene_kinds) {
+        for (int k = 0; k < per_kind; ++k) {
+            calls[listed++] = plan(scene, k < known ? colours[k] : scene_colour(k));
+            if (listed == kListed) {
+                kelvaron::draw_shape_list(pipeline, surface, calls, listed, heights, kHeights);
+                listed = 0;
+            }
+        }
+    }
+    kelvaron::draw_shape_list(pipeline, surface, calls, listed, heights, kHeights);
+    std::free(heights);
 }
 
 // The three channels follow one sine about a third of a turn apart (25/12 and 25/6 radians), so

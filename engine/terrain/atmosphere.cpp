@@ -42,7 +42,7 @@ KELVARON_INLINE void for_each_row(Surface *surface, Rect *rect, Fn fn) {
 // below the reference height (negative above it), and stores the words back. The operations leave
 // pixels above the reference alone by giving them no weight, so with a vector unit the loop calls
 // fn for every pixel, has no branch and compiles to vector code (inlined, so that it does in each
-// of the callers' instruction-set clones); elsewhere it skips them.
+// of the callers' builds); elsewhere it skips them.
 template <class Fn>
 KELVARON_INLINE void for_each_depth(Pixel *p, Pixel *end, int reference_z, Fn fn) {
     for (; p != end; ++p) {
@@ -71,25 +71,20 @@ void plain::blend_row(Pixel *p, int n, const Blend &blend) {
 }
 
 #if KELVARON_VECTOR_UNIT
-namespace {
-KELVARON_CLONES void blend_lanes(Pixel *p, int n, const Blend &blend) {
-    for_each_depth(p, p + n, blend.z, [&](PixelWords &pixel, int depth) {
+namespace lanes {
+KELVARON_INLINE void blend_row(Pixel *p, int n, const Blend &blend) {
+    for_each_depth(p, p + n, blend.z, [&](PixelWords &pixel, int depth) KELVARON_INLINE_LAMBDA {
         const uint32_t f = depth < 0 ? 0 : blend.weight_at(static_cast<uint32_t>(depth));
         const Mixed<uint32_t> m = mix(pixel.colour, pixel.intensity(), blend, f);  // 0: as is
         pixel.colour = m.colour;
         pixel.set_intensity(m.intensity);
     });
 }
-}  // namespace
+}  // namespace lanes
 #endif
 
-void blend_row(Pixel *row, int n, const Blend &blend) {
-#if KELVARON_VECTOR_UNIT
-    blend_lanes(row, n, blend);
-#else
-    plain::blend_row(row, n, blend);
-#endif
-}
+KELVARON_CHOOSE(void, blend_row, (Pixel *row, int n, const Blend &blend), (row, n, blend),
+                plain::blend_row, lanes::blend_row, lanes::blend_row, lanes::blend_row)
 
 }  // namespace kelvaron::light
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 
 #include "pixels/convert.h"
 #include "pixels/platform.h"
@@ -131,6 +132,123 @@ KELVARON_INLINE uint32_t shadow_pixel(uint32_t intensity, int z, int &level, int
     return shadowed(intensity, static_cast<uint32_t>(line - z), quotient);
 }
 
+// The shadow of one intensity, the one most pixels of a relighting reach the shadows with (the
+// unlit 256 scaled by the slope shading's floor where the sun is low: nearly all ground is then
+// far from facing it), at every depth below 65536 from a table of runs of 64 depths: one load in
+// place of two quotients.
+//   shadowed(c, depth) never rises with depth (neither quotient does), so where it falls by at
+// most 1 from a run's first depth to the next run's first, it is v at the run's first depths and
+// v - 1 from some offset t (1 .. 64; 64 where it does not fall within the run) on. For run j, of
+// the depths 64 j + o (o = 0 .. 63), the entry e = (v + j) × 64 + t - 1 gives it as
+// (e - depth) >> 6: e - depth = 64 v + (t - 1 - o), which lies in [64 v, 64 v + 63] for o < t and
+// in [64 (v - 1) + 1, 64 v - 1] for o >= t (there v >= 1, as the shadow never falls below 0).
+//   Where it falls further (at shallow depths, where the fast term falls fast) the entry is
+// 64 j - 1, which makes e - depth negative: those depths take a table of one shadow a depth,
+// which reaches past every such run for the intensities the table is built for (at most 3136).
+struct CommonShadow {
+    static constexpr int kShift = 6;
+    static constexpr uint32_t kRun = 1u << kShift;
+    static constexpr uint32_t kRuns = 65536 >> kShift;
+    static constexpr uint32_t kShallowMost = 4096;
+    // The intensities it is built for: every product below stays far inside 32 bits.
+    static constexpr uint32_t kMostIntensity = 256;
+
+    uint32_t intensity;
+    bool tabulated = false;    // whether by_run is filled
+    uint32_t shallow_end = 0;  // the depths below it are in shallow
+    int32_t by_run[kRuns];
+    uint16_t shallow[kShallowMost];
+
+    // For intensity c; nothing tabulated yet.
+    explicit CommonShadow(uint32_t c) : intensity(c) {}
+
+    // Both quotients of intensity c at a depth, each found by stepping down from its value at a
+    // smaller depth: neither rises with depth, so from any value at least the quotient
+    // floor(n / divisor), stepping down while q × divisor exceeds n ends on it. Cheap where the
+    // depths asked for are close; c <= 256 keeps q × divisor below 2^25.
+    struct Terms {
+        uint32_t c, slow, fast;  // at depth 0 both are c
+
+        KELVARON_INLINE uint32_t at(uint32_t depth) {
+            while (slow * (8192 + depth) > c * 8192) --slow;
+            while (fast * (128 + depth) > c * 128) --fast;
+            return (slow + fast) >> 1;
+        }
+    };
+
+    // The first offset (1 .. kRun) in the run of depths from start at which the shadow falls
+    // below first, its value at start, where it has fallen by the next run: by halving. (Apart
+    // from the loop over the runs, which mostly has no need of it.)
+    [[gnu::noinline]] static uint32_t first_fall(const Terms &at_start, uint32_t start,
+                                                 uint32_t first) {
+        uint32_t low = 1, high = kRun;
+        while (low < high) {
+            const uint32_t middle = (low + high) / 2;
+            Terms probe = at_start;
+            if (probe.at(start + middle) < first) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        return low;
+    }
+
+    // The table, where the intensity is at most kMostIntensity and it is worth its cost: the
+    // shadow at each run's first depth, and where it falls within the run, the offset by halving.
+    // Otherwise every run is left to shadow().
+    void tabulate(bool worth) {
+        const uint32_t c = intensity;
+        tabulated = true;
+        if (!worth || c > kMostIntensity) {
+            for (uint32_t j = 0; j < kRuns; ++j) by_run[j] = static_cast<int32_t>(j * kRun) - 1;
+            return;
+        }
+        Terms terms = {c, c, c};
+        uint32_t first = terms.at(0);
+        for (uint32_t j = 0; j < kRuns; ++j) {
+            const uint32_t start = j * kRun;
+            const Terms at_start = terms;
+            const uint32_t next = terms.at(start + kRun);
+            if (next == first) {
+                by_run[j] = static_cast<int32_t>((first + j) * kRun + kRun - 1);
+            } else if (first - next == 1) {
+                by_run[j] = static_cast<int32_t>((first + j) * kRun +
+                                                 first_fall(at_start, start, first) - 1);
+            } else {
+                by_run[j] = static_cast<int32_t>(start) - 1;
+                shallow_end = std::min(start + kRun, kShallowMost);
+            }
+            first = next;
+        }
+        terms = {c, c, c};
+        for (uint32_t depth = 0; depth < shallow_end; ++depth) {
+            shallow[depth] = static_cast<uint16_t>(terms.at(depth));
+        }
+    }
+
+    // The entry of a depth's run (by_run, tabulated) less the depth: where it is not negative,
+    // the shadow of the intensity at that depth (1 .. 65535) is it >> kShift. (A function of the
+    // entries alone, so that a loop can keep their address where stores cannot change it.)
+    static KELVARON_INLINE int32_t in_run(const int32_t *by_run, uint32_t depth) {
+        return by_run[depth >> kShift] - static_cast<int32_t>(depth);
+    }
+
+    // The shadow of any intensity at any depth: from the shallow depths' table, the runs or the
+    // quotients.
+    template <class Quotient>
+    uint32_t shadow(uint32_t i, uint32_t depth, const Quotient &quotient) const {
+        if (i == intensity) {
+            if (depth < shallow_end) return shallow[depth];
+            if (tabulated && depth < 65536) {
+                const int32_t e = in_run(by_run, depth);
+                if (e >= 0) return static_cast<uint32_t>(e) >> kShift;
+            }
+        }
+        return shadowed(i, depth, quotient);
+    }
+};
+
 // ---- Slope shading ----
 
 // The facing slope, which may be any int, split so that a cell's distance from it takes three
@@ -166,7 +284,7 @@ inline int slope_factor(int top_left, int top_right, int bottom_left, int bottom
 // An intensity scaled by factor / 256, kept to 16 bits: those are bits 8 to 23 of the product,
 // which its low 32 bits hold whatever the factor's size or sign.
 KELVARON_INLINE uint32_t scaled(uint32_t intensity, int factor) {
-    return ((intensity * static_cast<uint32_t>(factor)) >> 8) & 0xffffu;
+    return (intensity * static_cast<uint32_t>(factor)) << 8 >> 16;
 }
 
 // What every cell of one shade_slopes call is measured against.
@@ -210,18 +328,27 @@ struct CellLight {
 //   Only a floor of -1664 or below with such a cell takes the float steps.
 // The rise along the light is checked first: away from a low sun nearly every cell is far from
 // facing it, and needs no more. FarIsFloor: the caller knows light.far_is_floor.
+//   near_factor is the integer part for a cell near facing the sun (near = the rise less
+// near_low, below 8192), whose corners across the light are top_right and bottom_left: the factor
+// where the integer steps give it, else none (the floor where far_is_floor, else slope_factor's).
+KELVARON_INLINE std::optional<int> near_factor(uint32_t near, int top_right, int bottom_left,
+                                               const CellLight &light) {
+    const int along = static_cast<int>(near) - 4095;
+    const auto across = static_cast<uint32_t>(std::abs(top_right - bottom_left));
+    const auto b = static_cast<uint32_t>(along < 0 ? -along : along);
+    const uint32_t s = b * b + across * across;
+    if (across >= 4096 || s >= (1u << 24)) return std::nullopt;
+    if ((s >> 2) >= light.floor_from) return light.floor;
+    return std::max(kFacingFactor - static_cast<int>(isqrt(s >> 2)), light.floor);
+}
+
 template <bool FarIsFloor = false>
 KELVARON_INLINE int plain_factor(int top_left, int top_right, int bottom_left, int bottom_right,
                                  const CellLight &light) {
     const auto near = static_cast<uint32_t>(bottom_right - top_left - light.near_low);
     if ((near >> 13) == 0) [[unlikely]] {
-        const int along = static_cast<int>(near) - 4095;
-        const auto across = static_cast<uint32_t>(std::abs(top_right - bottom_left));
-        const auto b = static_cast<uint32_t>(along < 0 ? -along : along);
-        const uint32_t s = b * b + across * across;
-        if (across < 4096 && s < (1u << 24)) {
-            if ((s >> 2) >= light.floor_from) return light.floor;
-            return std::max(kFacingFactor - static_cast<int>(isqrt(s >> 2)), light.floor);
+        if (const std::optional<int> factor = near_factor(near, top_right, bottom_left, light)) {
+            return *factor;
         }
     }
     if (FarIsFloor || light.far_is_floor) return light.floor;
@@ -292,6 +419,15 @@ KELVARON_INLINE Mixed<T> mix(T colour, T intensity, const Blend &in, T f) {
     const T green = weigh(T{} + in.green, (colour >> 8) & 0xffu) >> 8;
     return {(colour & 0xff000000u) | red_blue | green << 8,
             weigh(T{} + in.intensity, intensity) >> 8};
+}
+
+// One channel or an intensity mixed as mix() mixes it, for a single number, one multiplication and
+// one addition: (ours × 256 + (theirs - ours) × f) >> 8 is ours + floor((theirs - ours) × f / 256),
+// as ours × 256 is a multiple of 256; the product of a difference within ±65535 and f of at most
+// 256 fits an int, whose arithmetic shift is that floor.
+KELVARON_INLINE uint32_t mixed_one(uint32_t theirs, uint32_t ours, uint32_t f) {
+    const int32_t change = static_cast<int32_t>(theirs - ours) * static_cast<int32_t>(f);
+    return ours + static_cast<uint32_t>(change >> 8);
 }
 
 // The water: its colour comes in faster with depth and it shines brighter when the sun is high.

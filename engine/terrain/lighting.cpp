@@ -59,7 +59,7 @@ void shade_row(Pixel *row, const Pixel *below, int n, const CellLight &light) {
 
 }  // namespace plain
 
-#if KELVARON_VECTOR_UNIT && KELVARON_FPU
+#if KELVARON_VECTOR_UNIT
 namespace lanes {
 
 // Each pixel of the row is on its own diagonal, so the steps are independent and run in vector
@@ -84,7 +84,7 @@ struct DoubleQuotient {
     }
 };
 
-KELVARON_CLONES void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
+KELVARON_INLINE void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
     for (int x = 0; x < n; ++x) {
         PixelWords pixel = load_words(pixels[x]);
         const int line = levels[x] + slope;
@@ -97,8 +97,10 @@ KELVARON_CLONES void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
 }
 
 // With vector square roots.
-KELVARON_CLONES void shade_row(Pixel *row, const Pixel *below, int n, const CellLight &light) {
-    auto height = [](const Pixel &pixel) { return static_cast<int>(load_words(pixel).height()); };
+KELVARON_INLINE void shade_row(Pixel *row, const Pixel *below, int n, const CellLight &light) {
+    auto height = [](const Pixel &pixel) KELVARON_INLINE_LAMBDA {
+        return static_cast<int>(load_words(pixel).height());
+    };
     for (int x = 0; x < n; ++x) {
         PixelWords here = load_words(row[x]);
         const int factor =
@@ -112,21 +114,13 @@ KELVARON_CLONES void shade_row(Pixel *row, const Pixel *below, int n, const Cell
 }  // namespace lanes
 #endif
 
-void shadow_row(Pixel *pixels, int *levels, int n, int slope) {
-#if KELVARON_VECTOR_UNIT && KELVARON_FPU
-    lanes::shadow_row(pixels, levels, n, slope);
-#else
-    plain::shadow_row(pixels, levels, n, slope);
-#endif
-}
+KELVARON_CHOOSE(void, shadow_row, (Pixel *pixels, int *levels, int n, int slope),
+                (pixels, levels, n, slope), plain::shadow_row, lanes::shadow_row,
+                lanes::shadow_row, lanes::shadow_row)
 
-void shade_row(Pixel *row, const Pixel *below, int n, const CellLight &light) {
-#if KELVARON_VECTOR_UNIT && KELVARON_FPU
-    lanes::shade_row(row, below, n, light);
-#else
-    plain::shade_row(row, below, n, light);
-#endif
-}
+KELVARON_CHOOSE(void, shade_row, (Pixel *row, const Pixel *below, int n, const CellLight &light),
+                (row, below, n, light), plain::shade_row, lanes::shade_row, lanes::shade_row,
+                lanes::shade_row)
 
 }  // namespace kelvaron::light
 

@@ -106,11 +106,16 @@ typedef struct Lighting {
  * @p lit (surface_copy with CHAN_ALL, the whole of @p unlit, to 0, 0), or for a null @p unlit sets
  * the intensities of @p lit to 256 (surface_fill with CHAN_I), keeping its colours and heights.
  *
- * When @p unlit is null, @p lit itself or a surface of its size whose pixels @p lit does not
- * share, the work is done in one walk over the rows, reading each row of @p unlit and writing each
- * row of @p lit once, where the passes one after another would walk the surface five times: on a
- * processor with a small data cache that is most of their cost. Otherwise it runs them one after
- * another. A null @p lit or @p lighting does nothing. */
+ * The work is done in one walk over the rows, reading each row of @p unlit and writing each row
+ * of @p lit once, where the passes one after another would walk the surface five times: on a
+ * processor with a small data cache that is most of their cost. The walk keeps its shadow levels
+ * in the second scratch span of @p lit's context (span_b, the working span of a Pipeline on it),
+ * overwriting what it held; it runs when that span holds a row of @p lit (its capacity is at least
+ * @p lit's width, as after every successful surface_create) and @p unlit is null, @p lit itself or
+ * a surface of its size that lies apart from @p lit in memory. Otherwise the passes run one after
+ * another, with the same result, and leave the spans alone: so they do for surfaces whose rows
+ * take turns in memory, such as two views side by side in one parent, even though they share no
+ * pixel. A null @p lit or @p lighting does nothing. */
 KELVARON_API void light_landscape(Surface *lit, const Surface *unlit, const Lighting *lighting);
 
 /** Raises every height at or below @p reference's z by (reference z - z) × @p weight >> 8, kept

@@ -1,6 +1,7 @@
 // The terrain build's plain path by name, for tests: terrain_build as the handheld builds it,
 // without the vector lanes that work the finest level's interior where the processor has them,
-// and with each level's centres and grid lines worked row by row together for its small cache.
+// over a plane of 16-bit heights with each level's centres and grid lines worked row by row
+// together for its small cache, the draws of clear runs by random_fill_clear's plain build.
 #ifndef KELVARON_TERRAIN_TERRAIN_PATHS_H
 #define KELVARON_TERRAIN_TERRAIN_PATHS_H
 

@@ -1,4 +1,4 @@
-// The perspective view, sixteen display columns at a time.
+// The perspective view, a strip of display columns at a time: sixteen, or four in 128-bit lanes.
 //
 // Each display column is a small machine of its own. It keeps its top (how far up it is painted,
 // 8 fraction bits) and the colour of the display row that top lies in: the one row of the column
@@ -11,11 +11,12 @@
 // ends: every display row is written last with the colour that drawing the spans one by one
 // leaves in it.
 //
-// A strip steps through the Surface rows near to far with its sixteen columns in vector lanes.
+// A strip steps through the Surface rows near to far with its columns in vector lanes.
 // The display rows a step finalises differ from column to column; the step writes the band of
 // rows that covers them all, one row at a time under a lane mask that leaves alone the columns
-// whose pending row lies above that row. The rows go into a scratch on the stack, sixteen display
-// words to a row, where each is one aligned store; the finished strip is copied into the display.
+// whose pending row lies above that row. The rows go into a scratch on the stack, a strip's
+// display words to a row, where each is one aligned store; the finished strip is copied into the
+// display.
 //
 // What a column draws follows the rules of view_rules.inc, which the span-by-span path takes
 // too: the projection, the lit colour, the edge blend and the sky, each written once.
@@ -24,40 +25,39 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "pixels/platform.h"
 #include "views/view_rules.h"
 
-#if KELVARON_X86_BUILDS
+#if KELVARON_VECTOR_UNIT
 
 // The vectors below never cross a call: every function taking or returning one is inlined into
 // the entry points, so their calling convention, which differs between the builds, never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace kelvaron::views {
-namespace {
-
-// One value per column of a strip.
-using Ints = int32_t __attribute__((vector_size(4 * strip_width)));
-using Words = uint32_t __attribute__((vector_size(4 * strip_width)));
-using Bytes = uint8_t __attribute__((vector_size(4 * strip_width)));
-using ByteMasks = int8_t __attribute__((vector_size(4 * strip_width)));
 
 static_assert(sizeof(Pixel) == 8, "a Pixel is two 32-bit words");
 
-// A colour per column.
-using Colours = Channels<Words>;
+// The strips in vector lanes: four columns, one 128-bit register of them, for NEON and the x86-64
+// baseline, where wider vectors would be taken apart lane by lane.
+namespace lanes {
+#include "views/landscape_strips.inc"
+}  // namespace lanes
 
-// Laid out here, under the baseline's options, before either build uses it. GCC lays a record
-// out once, where it is first completed, and gives each vector field the machine mode of the
-// instruction set in force there: laid out in the x86-64-v4 build, the fields would carry a
-// 512-bit mode that the x86-64-v3 build has no registers for, and GCC 12 stops with an internal
-// error wherever that build still stores a vector into such a field when it generates code
-// (every store, in a Debug build; some the sanitizers keep, in an optimised one). Laid out for the
-// baseline, both builds compile at every level, the optimised ones to the same instructions.
-static_assert(sizeof(Colours) == 3 * sizeof(Words), "three channels, no padding");
-
-}  // namespace
+#if KELVARON_X86_BUILDS
+// The colours of the sixteen columns of an x86-64 build's strip, laid out here, under the
+// baseline's options, before either build uses them. GCC lays a record out once, where it is
+// first completed, and gives each vector field the machine mode of the instruction set in force
+// there: laid out in the x86-64-v4 build, the fields would carry a 512-bit mode that the x86-64-v3
+// build has no registers for, and GCC 12 stops with an internal error wherever that build still
+// stores a vector into such a field when it generates code (every store, in a Debug build; some
+// the sanitizers keep, in an optimised one). Laid out for the baseline, both builds compile at
+// every level, the optimised ones to the same instructions.
+using WideWords = uint32_t __attribute__((vector_size(4 * avx2::strip_width)));
+static_assert(avx2::strip_width == avx512::strip_width, "one layout serves both builds");
+static_assert(sizeof(Channels<WideWords>) == 3 * sizeof(WideWords), "three channels, no padding");
 
 // The strips built for each instruction set, x86-64-v4 (512-bit lanes) and x86-64-v3 (256-bit
 // lanes, two to a vector). The compiler carries out a shuffle, a comparison or a choice between
@@ -77,7 +77,13 @@ namespace avx2 {
 #include "views/landscape_strips.inc"
 }  // namespace avx2
 KELVARON_END_BUILD
+#endif  // KELVARON_X86_BUILDS
 
+}  // namespace kelvaron::views
+
+#endif  // KELVARON_VECTOR_UNIT
+
+namespace kelvaron::views {
 namespace {
 
 // The plain path draws span by span: this leaves the display to it.
@@ -86,31 +92,18 @@ bool no_strips(const Surface *, const Canvas<Bpp> &, const Projection &, unsigne
     return false;
 }
 
-// The loader's choice of a build, one set of versions for each display depth (versions cannot
-// be templates).
-KELVARON_DISPATCH(bool, draw_fastest,
-                  (const Surface *source, const Canvas<3> &canvas, const Projection &projection,
-                   unsigned char *tops),
-                  (source, canvas, projection, tops), no_strips, avx2::draw_strips,
-                  avx512::draw_strips)
-KELVARON_DISPATCH(bool, draw_fastest,
-                  (const Surface *source, const Canvas<4> &canvas, const Projection &projection,
-                   unsigned char *tops),
-                  (source, canvas, projection, tops), no_strips, avx2::draw_strips,
-                  avx512::draw_strips)
-
 }  // namespace
 
-bool draw_strips(const Surface *source, const Canvas<3> &canvas, const Projection &projection,
-                 unsigned char *tops) {
-    return draw_fastest(source, canvas, projection, tops);
-}
-
-bool draw_strips(const Surface *source, const Canvas<4> &canvas, const Projection &projection,
-                 unsigned char *tops) {
-    return draw_fastest(source, canvas, projection, tops);
-}
+// One choice for each display depth (the builds cannot be templates).
+KELVARON_CHOOSE(bool, draw_strips,
+                (const Surface *source, const Canvas<3> &canvas, const Projection &projection,
+                 unsigned char *tops),
+                (source, canvas, projection, tops), no_strips, lanes::draw_strips, avx2::draw_strips,
+                avx512::draw_strips)
+KELVARON_CHOOSE(bool, draw_strips,
+                (const Surface *source, const Canvas<4> &canvas, const Projection &projection,
+                 unsigned char *tops),
+                (source, canvas, projection, tops), no_strips, lanes::draw_strips, avx2::draw_strips,
+                avx512::draw_strips)
 
 }  // namespace kelvaron::views
-
-#endif  // KELVARON_X86_BUILDS

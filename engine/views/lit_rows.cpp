@@ -1,5 +1,6 @@
-// Lit colours into 3-byte display pixels, a vector of them at a time: eight in 256-bit registers
-// (x86-64-v3), sixteen in 512-bit ones (x86-64-v4). A shuffle of 32-bit lanes parts the Pixels'
+// Lit colours into 3-byte display pixels, a vector of them at a time: four in 128-bit registers
+// (NEON, the x86-64 baseline), eight in 256-bit ones (x86-64-v3), sixteen in 512-bit ones
+// (x86-64-v4). A shuffle of 32-bit lanes parts the Pixels'
 // colour words from their light words, the shading rule lights the channels in 32-bit lanes, and
 // each pixel's three bytes go into one word at the display's channel offsets; a byte shuffle
 // within each 16-byte group and a shuffle of 32-bit lanes then pack the words' bytes together.
@@ -13,10 +14,18 @@
 
 namespace kelvaron::views {
 
+#if KELVARON_VECTOR_UNIT
+// Four pixels at a time, in 128-bit registers.
+namespace lanes {
+constexpr int kLanes = 4;
+#include "views/lit_rows.inc"
+}  // namespace lanes
+#endif
+
 #if KELVARON_X86_BUILDS
 
-// The lanes built for each instruction set: eight pixels at a time in 256-bit registers,
-// sixteen in 512-bit ones.
+// The lanes built for each x86-64 level: eight pixels at a time in 256-bit registers, sixteen in
+// 512-bit ones.
 KELVARON_BEGIN_V3
 namespace avx2 {
 constexpr int kLanes = 8;
@@ -36,15 +45,14 @@ KELVARON_END_BUILD
 namespace {
 
 // The plain path draws none, leaving the row to the one-pixel loop.
-int none_drawn(const ChannelOffsets &, const Pixel *, uint8_t *, int) {
+inline int none_drawn(const ChannelOffsets &, const Pixel *, uint8_t *, int) {
     return 0;
 }
 
-// The loader's choice.
-KELVARON_DISPATCH(int, draw_fastest,
-                  (const ChannelOffsets &offsets, const Pixel *from, uint8_t *to, int count),
-                  (offsets, from, to, count), none_drawn, avx2::draw_lit_rows,
-                  avx512::draw_lit_rows)
+KELVARON_CHOOSE(int, draw_fastest,
+                (const ChannelOffsets &offsets, const Pixel *from, uint8_t *to, int count),
+                (offsets, from, to, count), none_drawn, lanes::draw_lit_rows, avx2::draw_lit_rows,
+                avx512::draw_lit_rows)
 
 }  // namespace
 

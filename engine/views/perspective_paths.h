@@ -1,6 +1,7 @@
 // The perspective view's plain path, which every processor compiles, by name for tests: the view
 // takes it wherever it has no vector strips (landscape_strips.h). It draws the landscape and the
-// sky into every column of a display the views can draw into, column by column, leaving the
+// sky into every column of a display the views can draw into, four columns at a time where
+// perspective_quads.h takes them and column by column elsewhere, leaving the
 // column tops, 32-bit integers, at tops (read and written byte-wise): the picture and the tops of
 // drawing the spans one by one.
 #ifndef KELVARON_VIEWS_PERSPECTIVE_PATHS_H

@@ -3,8 +3,9 @@
 // up each column is painted live in the Surface's spare last row, so the view allocates nothing.
 // Its rules (projection, shading, edge blend, sky) are those of view_rules.h, which the strips of
 // landscape_strips draw by too: on x86-64-v3 and v4, displays at least a strip wide are drawn
-// sixteen columns at a time; every other display, and every display on other processors, span by
-// span as described here.
+// sixteen columns at a time; every other display, and every display on other processors, by the
+// plain path: on 3-byte displays four columns at a time where perspective_quads takes them, and
+// otherwise span by span as described here.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "views/display.h"
 #include "views/landscape_strips.h"
 #include "views/perspective_paths.h"
+#include "views/perspective_quads.h"
 #include "views/view_rules.h"
 #include "views/views.h"
 
@@ -135,12 +137,13 @@ float tilt_radians(float tilt) {
 // compiler knows, and they would be read again for every pixel.
 template <int Bpp>
 KELVARON_INLINE void draw_columns(Surface *source, const Canvas<Bpp> canvas,
-                                  const Projection projection, unsigned char *tops_row) {
+                                  const Projection projection, unsigned char *tops_row,
+                                  int first_column = 0) {
     const int w = canvas.w, start = projection.start;
     ColumnTops tops(reinterpret_cast<Pixel *>(tops_row));
     const std::ptrdiff_t pitch = source->pitch;
     const Colour sky_colour = lit_colour(sky);
-    for (int x = 0; x < w; ++x) {
+    for (int x = first_column; x < w; ++x) {
         ColumnPainter<Bpp> column(canvas, x);
         // acc: how far the row lies above the nearest one before heights, 16 fraction bits.
         uint32_t acc = 0;
@@ -153,6 +156,16 @@ KELVARON_INLINE void draw_columns(Surface *source, const Canvas<Bpp> canvas,
         column.span(sky_colour, 0);
         column.finish();
     }
+}
+
+// The plain path: on a 3-byte display, the whole quads of perspective_quads.cpp where it takes
+// them; the columns left, column by column.
+template <int Bpp>
+void draw_plain(Surface *source, const Canvas<Bpp> &canvas, const Projection &projection,
+                unsigned char *tops_row) {
+    int drawn = 0;
+    if constexpr (Bpp == 3) drawn = quads::draw(source, canvas, projection, tops_row);
+    if (drawn < canvas.w) draw_columns(source, canvas, projection, tops_row, drawn);
 }
 
 // The view proper, on a Surface at least as large as the display.
@@ -173,14 +186,12 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
     const Projection projection{start, row_top(canvas.h - 1),
                                 trunc_to_u32(std::sin(static_cast<double>(theta)) * 65536.0),
                                 trunc_to_u32(std::cos(static_cast<double>(theta)) * 65536.0)};
-    // The same picture, sooner, where the processor has a build of the strips.
-    if constexpr (strips_compiled) {
-        if (draw_strips(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row))) {
-            return;
-        }
+    // The same picture, sooner, where the processor has a build of the strips; the plain path's
+    // loop is compiled on its own, where no call lies across it.
+    auto *tops = reinterpret_cast<unsigned char *>(tops_row);
+    if (!draw_strips(source, canvas, projection, tops)) {
+        plain::draw_landscape(source, canvas, projection, tops);
     }
-
-    draw_columns(source, canvas, projection, reinterpret_cast<unsigned char *>(tops_row));
 }
 
 }  // namespace
@@ -188,11 +199,11 @@ void draw_landscape(Surface *source, const Canvas<Bpp> canvas, float theta) {
 namespace plain {
 void draw_landscape(Surface *source, const Canvas<3> &canvas, const Projection &projection,
                     unsigned char *tops) {
-    draw_columns(source, canvas, projection, tops);
+    draw_plain(source, canvas, projection, tops);
 }
 void draw_landscape(Surface *source, const Canvas<4> &canvas, const Projection &projection,
                     unsigned char *tops) {
-    draw_columns(source, canvas, projection, tops);
+    draw_plain(source, canvas, projection, tops);
 }
 }  // namespace plain
 

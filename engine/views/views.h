@@ -43,7 +43,12 @@ typedef struct DisplayBuffer {
  * every channel shift a whole byte inside the pixel, a width and height from 1 up (the height
  * at most 8388606 rows), a pitch that holds a row (|pitch| at least w × bytes_per_pixel) and an
  * area whose bytes can be addressed; 0 for any other display and for null. The views draw
- * nothing into a display this refuses. */
+ * nothing into a display this refuses.
+ *
+ * Two or three channels may share a shift. The views write a pixel's red, then its green, then
+ * its blue byte, so a byte that channels share ends with the value of the last of them (green
+ * over red, blue over both; an edge blend of draw_column_span takes each channel's old value from
+ * that byte), and a byte that no channel names keeps its own. */
 KELVARON_API int display_buffer_usable(const DisplayBuffer *display);
 
 /** An 8-bit colour channel @p c lit by a 16-bit intensity @p i (256 = 1.0): (c × i) >> 8,

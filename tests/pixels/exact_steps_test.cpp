@@ -6,6 +6,7 @@
 // found no difference either. Emulated builds take every 17th input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -175,6 +176,39 @@ TEST(Divider, DividesEveryNumeratorExactly) {
         for (const uint32_t v : cases) ASSERT_EQ(divider.divide(v), v / d) << v << " / " << d;
         x = x * 1664525u + 1013904223u;
     }
+}
+
+// Division as one product's top word, against the division. Where it fails for some x, it fails
+// at the last numerator of a run of d (rounded up) or at the first (rounded down), or at the last
+// numerator of all: every such numerator is tried for every divisor random_below takes for n up
+// to 3000, and numerators at the ends and spread over the range for every divisor below 2^17 and
+// divisors around every power of two; all must have a top-word division.
+TEST(WordDivider, DividesEveryNumeratorExactly) {
+    std::vector<uint32_t> divisors;
+    for (uint32_t d = 2; d < (1u << 17); d += kStride) divisors.push_back(d);
+    for (int b = 17; b < 32; ++b)
+        for (int64_t delta = -3; delta <= 3; ++delta)
+            divisors.push_back(uint32_t((1ll << b) + delta));
+    divisors.insert(divisors.end(), {4294967295u, 4294967294u, 2863311531u, 1000000007u});
+    const size_t sampled = divisors.size();
+    for (uint32_t n = 1; n <= 3000; n += n < 700 ? 1 : kStride) divisors.push_back(4294967295u / n);
+    uint32_t x = 1;
+    for (size_t k = 0; k < divisors.size(); ++k) {
+        const uint32_t d = divisors[k];
+        const kelvaron::WordDivider divider = kelvaron::WordDivider::of(d);
+        ASSERT_TRUE(divider.valid) << d;
+        const uint32_t last = divider.inc != 0 ? 4294967294u : 4294967295u;
+        const auto check = [&](uint64_t v) {
+            v = std::min<uint64_t>(v, last);
+            ASSERT_EQ(divider.divide(uint32_t(v)), uint32_t(v) / d) << v << " / " << d;
+        };
+        for (const uint32_t v : {0u, 1u, last, last - 1, d - 1, d, x, x ^ 0x80000000u}) check(v);
+        x = x * 1664525u + 1013904223u;
+        if (k < sampled) continue;
+        for (uint64_t start = 0; start <= last; start += d) check(start), check(start + d - 1);
+    }
+    EXPECT_FALSE(kelvaron::WordDivider::of(0).valid);
+    EXPECT_FALSE(kelvaron::WordDivider::of(1).valid);
 }
 
 // Whole numbers as floats taken in integers, against the conversion.

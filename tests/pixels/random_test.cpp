@@ -2,6 +2,7 @@
 // division, and batches of draws, from every build, against the same draws made one by one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -128,6 +129,9 @@ struct BatchBuild {
 const BatchBuild kBatchBuilds[] = {
     {"chosen", kelvaron::random_fill_below, false},
     {"plain", kelvaron::plain::random_fill_below, false},
+#if KELVARON_VECTOR_UNIT
+    {"lanes", kelvaron::lanes::random_fill_below, false},
+#endif
 #if KELVARON_X86_BUILDS
     {"avx2", kelvaron::avx2::random_fill_below, true},
 #endif
@@ -210,17 +214,12 @@ TEST(RandomSkip, LeavesTheStateWhereTheDrawsWould) {
     struct Build {
         const char *name;
         void (*skip)(RenderContext *, uint32_t);
-        bool needs_v3;
     };
     const Build builds[] = {
-        {"chosen", kelvaron::random_skip, false},
-        {"plain", kelvaron::plain::random_skip, false},
-#if KELVARON_X86_BUILDS
-        {"avx2", kelvaron::avx2::random_skip, true},
-#endif
+        {"chosen", kelvaron::random_skip},
+        {"plain", kelvaron::plain::random_skip},
     };
     for (const Build &build : builds) {
-        if (build.needs_v3 && !kelvaron::cpu_has(kelvaron::CpuFeature::x86_64_v3)) continue;
         for (uint32_t reducing : {0u, kReducing[0], kReducing[1]})
             for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 100u, 19233u})
                 for (int before : {0, 1, 6, 99}) {
@@ -239,6 +238,124 @@ TEST(RandomSkip, LeavesTheStateWhereTheDrawsWould) {
                     context_release(drawn);
                 }
     }
+}
+
+// The second generator's step s -> s * 16807 - 1 as a map s -> s * a + c, k times over by
+// repeated squaring; forward, or backward with the inverse step (s + 1) / 16807.
+struct Steps {
+    uint32_t a, c;
+    Steps then(Steps next) const { return {a * next.a, c * next.a + next.c}; }
+    Steps times(uint32_t k) const {
+        Steps result = {1, 0};
+        for (Steps square = *this; k != 0; k >>= 1, square = square.then(square))
+            if (k & 1) result = result.then(square);
+        return result;
+    }
+    uint32_t operator()(uint32_t s) const { return s * a + c; }
+};
+constexpr Steps kForward = {16807u, 4294967295u};
+uint32_t back(uint32_t state, uint32_t k) {
+    uint32_t inverse = 16807u;
+    for (int i = 0; i < 5; ++i) inverse *= 2u - 16807u * inverse;
+    return Steps{inverse, inverse}.times(k)(state);
+}
+
+// The states a run of random_fill_clear must not step from: the two that reduce, and 0.
+constexpr uint32_t kUnclear[] = {kReducing[0], kReducing[1], 0u};
+bool unclear(uint32_t state) {
+    return state == kUnclear[0] || state == kUnclear[1] || state == kUnclear[2];
+}
+
+RenderContext at_state(uint32_t pm, float balance) {
+    RenderContext context{};
+    context_reseed(&context, balance);
+    context.pm_state = pm;
+    return context;
+}
+
+// The count of clear draws against the affine steps: at most as many as lead back to each state
+// they were counted from, landing on one of the three states, and none met before (by stepping,
+// as far as that is quick).
+TEST(RandomClear, CountsTheDrawsBeforeTheNextUnclearState) {
+    std::vector<uint32_t> starts;
+    for (uint32_t target : kUnclear)
+        for (uint32_t k : {0u, 1u, 2u, 7u, 1000u, 65535u, 1u << 20, 123456789u, (1u << 30) - 1})
+            starts.push_back(back(target, k));
+    for (uint32_t x = 1, i = 0; i < 300; ++i) starts.push_back(x = x * 1664525u + 1013904223u);
+    starts.insert(starts.end(), {16576u, 4294967295u, 1u});
+    int never = 0;
+    for (const uint32_t start : starts) {
+        SCOPED_TRACE(::testing::Message() << "from " << start);
+        const RenderContext context = at_state(start, 0.5f);
+        const uint32_t clear = kelvaron::random_clear_draws(&context);
+        if (clear == UINT32_MAX) {
+            ++never;
+        } else {
+            ASSERT_LT(clear, 1u << 30);
+            ASSERT_TRUE(unclear(kForward.times(clear)(start))) << clear;
+        }
+        uint32_t state = start;
+        for (uint32_t k = 0; k < std::min(clear, 1u << 16); ++k, state = kForward(state))
+            ASSERT_FALSE(unclear(state)) << k;
+    }
+    for (uint32_t target : kUnclear)
+        for (uint32_t k : {0u, 1u, 2u, 7u, 1000u, 65535u}) {
+            const RenderContext context = at_state(back(target, k), 0.5f);
+            EXPECT_EQ(kelvaron::random_clear_draws(&context), k) << target;
+        }
+    // The three states lie on two of the four cycles of 2^30 states, so about half of all states
+    // never meet them.
+    EXPECT_GT(never, 50);
+    EXPECT_LT(never, 250);
+}
+
+// Clear runs from both builds against one call of random_below per number, up to the last clear
+// draw, over bounds whose divisions round either way and balances at both ends.
+TEST(RandomClear, FillMatchesDrawsMadeOneByOne) {
+    using Fill =
+        void (*)(RenderContext *, const kelvaron::ClearDivider &, uint32_t, int32_t *, int);
+    const Fill builds[] = {kelvaron::random_fill_clear, kelvaron::plain::random_fill_clear};
+    std::vector<uint32_t> ns = {2,    3,     10,    100,    618,    1472,     3504,
+                                8344, 19868, 47308, 112640, 262143, 1u << 20, 2147483647u};
+    for (uint32_t n = 5; n < 2147483647u / 7; n = n * 7 + 3) ns.push_back(n);
+    uint32_t start = 16576;
+    for (const Fill fill : builds)
+        for (float balance : {0.0f, 0.37f, 0.5f, 1.0f})
+            for (uint32_t n : ns) {
+                const kelvaron::ClearDivider divider = kelvaron::random_divider(n);
+                ASSERT_TRUE(divider.valid) << n;
+                for (int count : {1, 2, 31, 160})
+                    for (uint32_t before : {start, back(kReducing[0], count), back(0u, count)}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << (fill == builds[0] ? "chosen" : "plain") << ", n " << n
+                                     << ", " << count << " from " << before << " at " << balance);
+                        RenderContext fast = at_state(before, balance), single = fast;
+                        ASSERT_GE(kelvaron::random_clear_draws(&fast), uint32_t(count));
+                        std::vector<int32_t> out(static_cast<size_t>(count)), expect;
+                        fill(&fast, divider, 1234u, out.data(), count);
+                        for (int k = 0; k < count; ++k)
+                            expect.push_back(
+                                static_cast<int32_t>(random_below(&single, n) - 1234u));
+                        ASSERT_EQ(out, expect);
+                        ASSERT_EQ(fast.lcg_state, single.lcg_state);
+                        ASSERT_EQ(fast.pm_state, single.pm_state);
+                        start = start * 69069u + 1u;
+                    }
+            }
+    for (uint32_t n : {0u, 2147483648u, 4294967295u})
+        EXPECT_FALSE(kelvaron::random_divider(n).valid);
+}
+
+// Skips long enough to pass the states that reduce, against the draws made one by one.
+TEST(RandomSkip, JumpsPastReductions) {
+    for (uint32_t reducing : kReducing)
+        for (uint32_t count : {5u, 6u, 7u, 1000u, 300000u}) {
+            RenderContext skipped = at_state(back(reducing, 5), 0.3f), drawn = skipped;
+            kelvaron::plain::random_skip(&skipped, count);
+            for (uint32_t k = 0; k < count; ++k) pm_next(&drawn), lcg_next(&drawn);
+            EXPECT_EQ(skipped.pm_state, drawn.pm_state) << reducing << ", " << count;
+            EXPECT_EQ(skipped.lcg_state, drawn.lcg_state);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, RandomBatch, ::testing::ValuesIn(kBatchBuilds),

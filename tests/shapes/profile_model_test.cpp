@@ -4,10 +4,13 @@
 // shapes are defined; the rasterisers may compute them however they like.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "pixels/convert.h"
+#include "profile_steps.h"
 #include "shape_fixture.h"
 
 namespace {
@@ -28,25 +31,18 @@ uint16_t clamped(double v) {
 
 // The height of the pixel at squared distance dist2 from the centre.
 uint16_t model_height(const Arguments &a, float dist2) {
-    const float d = std::sqrt(dist2);
+    const float base = a.colour.z;
     switch (a.shape) {
         case Shape::disc:
             return a.colour.z;
-        case Shape::cone: {
-            const float peak = static_cast<float>(a.colour.z) + a.height;
-            return clamped(peak - (a.height * d) / a.radius);
-        }
+        case Shape::cone:
+            return clamped(profile_steps::cone(a.radius, a.height, base, dist2));
         case Shape::paraboloid: {
-            const float q = a.radius - (d * d) / a.radius;
-            const float rise = q * a.height / a.radius;
+            const float rise = profile_steps::paraboloid_rise(a.radius, a.height, dist2);
             return clamped(static_cast<double>(rise) * 256.0 + static_cast<double>(a.colour.z));
         }
-        case Shape::dome: {
-            const float k = static_cast<float>(static_cast<double>(a.height) * 256.0 / a.radius);
-            const float under_root = a.radius * a.radius - d * d;
-            if (under_root < 0.0f) return 0;
-            return clamped(std::sqrt(under_root) * k + static_cast<float>(a.colour.z));
-        }
+        case Shape::dome:
+            return clamped(profile_steps::dome(a.radius, a.height, base, dist2));  // NaN gives 0
     }
     return 0;
 }
@@ -113,31 +109,76 @@ Arguments random_arguments(std::mt19937 &rng, Shape shape, int w, int h) {
     return a;
 }
 
-TEST_F(ShapeTest, RoundShapesMatchTheModelOnRandomArguments) {
-    std::mt19937 rng(7041);
-    const int sizes[][2] = {{100, 100}, {321, 241}, {37, 9}, {1, 50}};
-    for (const auto &size : sizes) {
-        use_surface(size[0], size[1]);
-        // Leftovers of other users of the span, which the shapes must carry through.
-        for (int j = 0; j < context->capacity; ++j) {
-            context->span_a[j].a = uint8_t(rng());
-            context->span_a[j].i = uint16_t(rng());
-        }
-        const std::vector<Pixel> span(context->span_a, context->span_a + context->capacity);
-        for (int k = 0; k < 200; ++k) {
-            const Shape shape = static_cast<Shape>(k % 4);
-            const Arguments a = random_arguments(rng, shape, size[0], size[1]);
-            SCOPED_TRACE(testing::Message()
-                         << size[0] << " x " << size[1] << ", shape " << k % 4 << " at " << a.cx
-                         << ", " << a.cy << " radius " << a.radius << " height " << a.height
-                         << " base " << a.colour.z);
-            runs.clear();
-            draw(&recorder, surface, a);
-            // Every run is built afresh from the same span, so each model run starts from it.
-            ASSERT_EQ(runs, model_runs(a, size[0], size[1], span.data()));
-            std::copy(span.begin(), span.end(), context->span_a);
+// Shapes drawn through the recorder against the model's runs.
+class ModelRuns : public ShapeTest {
+   protected:
+    // On each surface size, `count` shapes of the four kinds in turn, from
+    // arguments(rng, shape, w, h), each run compared with the model's.
+    template <typename MakeArguments>
+    void compare(uint32_t seed, std::initializer_list<std::pair<int, int>> sizes, int count,
+                 MakeArguments arguments) {
+        std::mt19937 rng(seed);
+        for (const auto &[w, h] : sizes) {
+            use_surface(w, h);
+            // Leftovers of other users of the span, which the shapes must carry through.
+            for (int j = 0; j < context->capacity; ++j) {
+                context->span_a[j].a = uint8_t(rng());
+                context->span_a[j].i = uint16_t(rng());
+            }
+            const std::vector<Pixel> span(context->span_a, context->span_a + context->capacity);
+            for (int k = 0; k < count; ++k) {
+                const Shape shape = static_cast<Shape>(k % 4);
+                const Arguments a = arguments(rng, shape, w, h);
+                SCOPED_TRACE(testing::Message()
+                             << w << " x " << h << ", shape " << k % 4 << " at " << a.cx << ", "
+                             << a.cy << " radius " << a.radius << " height " << a.height << " base "
+                             << a.colour.z);
+                runs.clear();
+                draw(&recorder, surface, a);
+                // Every run is built afresh from the same span, so each model run starts from it.
+                ASSERT_EQ(runs, model_runs(a, w, h, span.data()));
+                std::copy(span.begin(), span.end(), context->span_a);
+            }
         }
     }
+};
+
+TEST_F(ModelRuns, RoundShapesMatchTheModelOnRandomArguments) {
+    compare(7041, {{100, 100}, {321, 241}, {37, 9}, {1, 50}}, 200, random_arguments);
+}
+
+// Shapes on the pixel grid as the random scene draws them, and a little beyond what the integer
+// profiles take (radii past 79, heights past their ranges, domes whose height is not the radius):
+// whole centres in and around the surface, whole radii and heights, any base.
+Arguments grid_arguments(std::mt19937 &rng, Shape shape, int w, int h) {
+    const auto between = [&](int low, int high) {
+        return low + static_cast<int>(rng() % (high - low + 1));
+    };
+    Arguments a{shape,
+                float(between(-10, w + 10)),
+                float(between(-10, h + 10)),
+                float(between(1, 90)),
+                0.0f,
+                {}};
+    switch (shape) {
+        case Shape::disc:
+            break;
+        case Shape::cone:
+            a.height = float(rng() % 4 == 0 ? between(1, 65535) : between(7680, 33279));
+            break;
+        case Shape::paraboloid:
+            a.height = float(between(1, 300));
+            break;
+        case Shape::dome:
+            a.height = rng() % 4 == 0 ? float(between(1, 100)) : a.radius;
+            break;
+    }
+    a.colour = Pixel{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0, 0, uint16_t(rng())};
+    return a;
+}
+
+TEST_F(ModelRuns, RoundShapesOnTheGridMatchTheModel) {
+    compare(2718, {{321, 241}, {60, 50}}, 120, grid_arguments);
 }
 
 }  // namespace

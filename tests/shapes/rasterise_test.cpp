@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "shape_fixture.h"
 
@@ -172,6 +175,71 @@ TEST_F(ShapeTest, RoundShapesWithBadArgumentsStayInside) {
             expect_runs_inside();
         }
     }
+}
+
+// stage_z_copy under another name: a table holding it is not the chain pipeline_create builds,
+// so the shapes hand every run of theirs to the stages.
+void z_copy_by_another_name(Pipeline *p, int k, const Pixel *s, Pixel *d, int n) {
+    stage_z_copy(p, k, s, d, n);
+}
+
+// At full alpha through the default chain the shapes write the surface themselves, with no run;
+// the stages must draw the same. Shapes on the grid (as the scene draws them) and off it, some
+// partly outside the surface, over ground of random colours, alphas, intensities and heights.
+TEST(ShapesAtFullAlpha, DrawWhatTheStagesDraw) {
+    RenderContext *context = context_create();
+    Surface *direct = surface_create(context, 200, 150),
+            *staged = surface_create(context, 200, 150);
+    Pipeline *pipeline = pipeline_create(context);
+    Pipeline stages = *pipeline;
+    stages.stages[0] = z_copy_by_another_name;
+    std::mt19937 rng(1234);
+    for (int j = 0; j < 200 * 150; ++j) {
+        direct->pixels[j] = Pixel{uint8_t(rng()), uint8_t(rng()),  uint8_t(rng()),
+                                  uint8_t(rng()), uint16_t(rng()), uint16_t(rng() % 40000)};
+    }
+    std::copy(direct->pixels, direct->pixels + 200 * 150, staged->pixels);
+    const auto between = [&](int low, int high) {
+        return float(low + int(rng() % (high - low + 1)));
+    };
+    for (int k = 0; k < 200; ++k) {
+        const bool whole = k % 3 != 0;
+        const float cx = between(-20, 220) + (whole ? 0.0f : 0.37f);
+        const float cy = between(-20, 170) + (whole ? 0.0f : 0.61f);
+        const float r = between(1, 85);
+        const Pixel colour = {uint8_t(rng()),         uint8_t(rng()), uint8_t(rng()), 0, 0,
+                              uint16_t(rng() % 40000)};
+        for (Pipeline *p : {pipeline, &stages}) {
+            Surface *s = p == pipeline ? direct : staged;
+            switch (k % 5) {
+                case 0:
+                    draw_box(p, s, cx, cy, r, r / 2, &colour);
+                    break;
+                case 1:
+                    draw_disc(p, s, cx, cy, r, &colour);
+                    break;
+                case 2:
+                    draw_cone(p, s, cx, cy, r, 7680.0f + float(k * 97), &colour);
+                    break;
+                case 3:
+                    draw_paraboloid(p, s, cx, cy, r, 20.0f + float(k % 100), &colour);
+                    break;
+                case 4:
+                    draw_dome(p, s, cx, cy, r, r, &colour);
+                    break;
+            }
+        }
+        ASSERT_EQ(std::memcmp(direct->pixels, staged->pixels, sizeof(Pixel) * 200 * 150), 0) << k;
+    }
+    for (Pipeline *p : {pipeline, &stages}) {
+        context_reseed(context, 0.75f);
+        draw_random_scene(p, p == pipeline ? direct : staged, 30);
+    }
+    EXPECT_EQ(std::memcmp(direct->pixels, staged->pixels, sizeof(Pixel) * 200 * 150), 0);
+    pipeline_release(pipeline);
+    surface_release(staged);
+    surface_release(direct);
+    context_release(context);
 }
 
 }  // namespace

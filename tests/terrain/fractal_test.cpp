@@ -12,6 +12,7 @@
 #include "pixels/convert.h"
 #include "support/test_surface.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_paths.h"
 
 namespace {
 
@@ -314,9 +315,8 @@ void stated_build(Surface *surface, const Build &b) {
     }
 }
 
-// Builds on the surface, whatever it held before, and by the stated steps on a twin of it, from
-// equal reseeds, and expects the same pixels and the random source left in the same state.
-void expect_stated(Surface *surface, Surface *twin, const Build &b, float balance) {
+// Fills every channel of every pixel with noise.
+void fill_noise(Surface *surface) {
     uint32_t noise = 12345;
     for (int y = 0; y < surface->h; ++y)
         for (int x = 0; x < surface->w; ++x) {
@@ -325,15 +325,28 @@ void expect_stated(Surface *surface, Surface *twin, const Build &b, float balanc
             *surface_pixel(surface, x, y) = {byte(0), byte(1), byte(2), byte(3),
                                              static_cast<uint16_t>(noise), static_cast<uint16_t>(noise >> 16)};
         }
-    context_reseed(surface->context, balance);
+}
+
+// Builds on the surface, whatever it held before, and by the stated steps on a twin of it, from
+// equal reseeds, and expects the same pixels and the random source left in the same state: with
+// terrain_build as this processor runs it and with the plain path the handheld runs.
+void expect_stated(Surface *surface, Surface *twin, const Build &b, float balance) {
     context_reseed(twin->context, balance);
-    terrain_build(surface, b.base, b.amplitude, b.roughness, b.tile);
     stated_build(twin, b);
-    for (int y = 0; y < surface->h; ++y)
-        for (int x = 0; x < surface->w; ++x)
-            ASSERT_EQ(*surface_pixel(surface, x, y), *surface_pixel(twin, x, y)) << x << ", " << y;
-    EXPECT_EQ(surface->context->lcg_state, twin->context->lcg_state);
-    EXPECT_EQ(surface->context->pm_state, twin->context->pm_state);
+    using BuildFunction = void (*)(Surface *, float, float, float, int);
+    const BuildFunction builds[] = {terrain_build, kelvaron::plain::terrain_build};
+    for (const BuildFunction build : builds) {
+        SCOPED_TRACE(build == terrain_build ? "chosen" : "plain");
+        fill_noise(surface);
+        context_reseed(surface->context, balance);
+        build(surface, b.base, b.amplitude, b.roughness, b.tile);
+        for (int y = 0; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x)
+                ASSERT_EQ(*surface_pixel(surface, x, y), *surface_pixel(twin, x, y))
+                    << x << ", " << y;
+        EXPECT_EQ(surface->context->lcg_state, twin->context->lcg_state);
+        EXPECT_EQ(surface->context->pm_state, twin->context->pm_state);
+    }
 }
 
 TEST(TerrainBuild, MatchesTheStatedStepsForAnySize) {

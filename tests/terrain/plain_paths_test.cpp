@@ -3,6 +3,7 @@
 // the division they stand for: the handheld's arithmetic checked wherever the tests run.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -35,6 +36,58 @@ TEST(TableQuotient, IsTheQuotientForEveryDepth) {
             ASSERT_EQ(table.slow(i, depth), i * 8192 / (8192 + depth)) << i << ", " << depth;
             ASSERT_EQ(table.fast(i, depth), i * 128 / (128 + depth)) << i << ", " << depth;
         }
+}
+
+// The common intensity's shadows from its runs, its shallow depths' table and the quotients,
+// against the division at every depth: for the demo's intensity (76, the unlit 256 under its
+// floor), the ends of the range the table is built for, and intensities whose runs and shallow
+// depths end differently; and left untabulated (every depth to the quotients).
+TEST(CommonShadow, IsTheShadowForEveryDepth) {
+    const DividedQuotient divided;
+    for (const uint32_t c : {76u, 0u, 1u, 2u, 128u, 163u, 255u, 256u}) {
+        for (const bool worth : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "intensity " << c << (worth ? "" : ", untabulated"));
+            auto common = std::make_unique<CommonShadow>(c);
+            common->tabulate(worth);
+            EXPECT_LE(common->shallow_end, CommonShadow::kShallowMost);
+            for (uint32_t depth = 1; depth < 65536 + 100; ++depth) {
+                const uint32_t expected = shadowed(c, depth, divided);
+                ASSERT_EQ(common->shadow(c, depth, divided), expected) << depth;
+                if (depth >= 65536) continue;
+                // What the walk reads inline: the run, where it holds the depth.
+                const int32_t e = CommonShadow::in_run(common->by_run, depth);
+                if (e >= 0) {
+                    ASSERT_EQ(static_cast<uint32_t>(e) >> CommonShadow::kShift, expected) << depth;
+                }
+            }
+            // Another intensity is never taken for it.
+            EXPECT_EQ(common->shadow(c + 1, 700, divided), shadowed(c + 1, 700u, divided));
+        }
+    }
+    // For every intensity it is built for, the shallow depths' table holds every depth its runs
+    // do not: the common intensity never needs the quotients.
+    for (uint32_t c = 0; c <= CommonShadow::kMostIntensity; ++c) {
+        auto common = std::make_unique<CommonShadow>(c);
+        common->tabulate(true);
+        for (uint32_t depth = common->shallow_end; depth < 65536; ++depth) {
+            ASSERT_GE(CommonShadow::in_run(common->by_run, depth), 0) << c << ", " << depth;
+        }
+    }
+}
+
+// An intensity mixed by one multiplication and an arithmetic shift, against mix(), for every
+// intensity and weight and references over the range.
+TEST(MixedOne, MixesAsMixDoes) {
+    Blend blend;
+    for (const uint32_t theirs : {0u, 1u, 84u, 120u, 200u, 255u, 256u, 32768u, 65535u}) {
+        blend.intensity = theirs;
+        for (uint32_t ours = 0; ours < 65536; ours += kStride)
+            for (uint32_t f = 0; f <= 256; ++f) {
+                ASSERT_EQ(mixed_one(theirs, ours, f), mix<uint32_t>(0, ours, blend, f).intensity)
+                    << theirs << ", " << ours << ", " << f;
+            }
+    }
 }
 
 // Rows of random pixels: heights over the whole range or near one another (so that cells lie near

@@ -120,6 +120,75 @@ TEST(UsableDisplay, EveryWholeByteLayoutIsAccepted) {
     }
 }
 
+// Two channels at one shift are accepted. Each view writes a pixel's channels red, then green,
+// then blue, so a byte that two of them name ends with the later one's value (green over red,
+// blue over both), and a byte that none names keeps its own: the picture of a display with the
+// channels apart, fewer bytes of it, where an edge blend takes each channel's old value from the
+// byte they share. Wide enough for the views' lanes, which leave such a display to the paths
+// that draw a pixel at a time.
+TEST(UsableDisplay, ChannelsSharingAByteTakeTheLaterChannel) {
+    struct Layout {
+        int bytes_per_pixel, red, green, blue;  // byte offsets
+    };
+    const Layout layouts[] = {{3, 0, 0, 2}, {3, 1, 0, 1}, {3, 2, 1, 2}, {3, 1, 1, 1}, {4, 3, 3, 0}};
+    constexpr int w = 20, h = 6;
+    const auto landscape = [](OwnedSurface &s) {
+        s.fill([](int x, int y) {
+            return pixel(uint8_t(13 * x), uint8_t(40 * y), uint8_t(90 + x), uint16_t(200 + 9 * x),
+                         uint16_t(3000 * (x % 7) + 900 * y));
+        });
+    };
+    for (const Layout &l : layouts) {
+        // Spans of every length, each with its edge blend, at the display's own offsets.
+        const auto spans = [](Surface *s, const DisplayBuffer *d) {
+            for (int x = 0; x < w; ++x) {
+                draw_column_span(d, surface_pixel(s, x, 0), x, 100 * (x % 5), h * 256 - 37 * x,
+                                 d->red_shift / 8, d->green_shift / 8, d->blue_shift / 8);
+            }
+        };
+        std::vector<View> views(std::begin(kViews), std::end(kViews));
+        views.push_back({"column spans", spans, {}});
+        for (const View &view : views) {
+            SCOPED_TRACE(testing::Message() << l.bytes_per_pixel << " bytes, red " << l.red
+                                            << ", green " << l.green << ", blue " << l.blue << ", "
+                                            << view.name);
+            const Format apart = {"apart", l.bytes_per_pixel, 0, 8, 16};
+            const Format shared = {"shared", l.bytes_per_pixel, 8 * l.red, 8 * l.green,
+                                   8 * l.blue};
+            TestDisplay reference = make_display(apart, w, h), display = make_display(shared, w, h);
+            ASSERT_EQ(display_buffer_usable(display.get()), 1);
+            std::vector<uint8_t> expected = display_bytes(display);
+            // The reference's channels start as the bytes they share, for the edge blends.
+            const auto byte_at = [&](int x, int y, int offset) {
+                return std::size_t(y) * display.get()->pitch + std::size_t(x) * l.bytes_per_pixel +
+                       offset;
+            };
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    uint8_t *p = reference.row(y) + x * l.bytes_per_pixel;
+                    p[0] = expected[byte_at(x, y, l.red)];
+                    p[1] = expected[byte_at(x, y, l.green)];
+                    p[2] = expected[byte_at(x, y, l.blue)];
+                }
+            }
+            OwnedSurface source(w + 1, h + 1), source_too(w + 1, h + 1);
+            landscape(source);
+            landscape(source_too);
+            view.draw(source.get(), reference.get());
+            view.draw(source_too.get(), display.get());
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const Rgb c = read_rgb(reference, x, y);
+                    expected[byte_at(x, y, l.red)] = c.r;
+                    expected[byte_at(x, y, l.green)] = c.g;
+                    expected[byte_at(x, y, l.blue)] = c.b;
+                }
+            }
+            EXPECT_EQ(display_bytes(display), expected);
+        }
+    }
+}
+
 // A display stored bottom row first, with a negative pitch, shows the same picture as one stored
 // top row first, and writes no byte outside its rows.
 TEST(UsableDisplay, ANegativePitchDrawsTheSamePicture) {

@@ -167,7 +167,7 @@ TEST_P(FlatViews, IntensityColoursFollowTheRamp) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, FlatViews, testing::ValuesIn(kFormats), format_name);
 
-#if KELVARON_X86_BUILDS
+#if KELVARON_VECTOR_UNIT
 // The flat view's lanes as each build this processor runs draws them, against the one-pixel rule:
 // for every channel order of a 3-byte pixel, intensities up to far beyond saturation and row
 // lengths around the lanes, whole groups of lanes drawn and not a byte beyond them.
@@ -183,7 +183,7 @@ void expect_lit_rows_build(int lanes, int (*draw)(const kelvaron::views::Channel
     std::array<int, 3> order = {0, 1, 2};
     do {
         const kelvaron::views::ChannelOffsets offsets = {order[0], order[1], order[2]};
-        for (const int count : {0, 7, 8, 9, 15, 16, 17, 23, 32, 40, 41}) {
+        for (const int count : {0, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 32, 40, 41}) {
             SCOPED_TRACE(testing::Message() << "offsets " << order[0] << order[1] << order[2]
                                             << ", " << count << " pixels");
             std::vector<uint8_t> row(3 * w, 0xa5);
@@ -202,6 +202,11 @@ void expect_lit_rows_build(int lanes, int (*draw)(const kelvaron::views::Channel
 }
 
 TEST(LitRowsBuilds, DrawWhatThePixelLoopDraws) {
+    {
+        SCOPED_TRACE("lanes");
+        expect_lit_rows_build(4, kelvaron::views::lanes::draw_lit_rows);
+    }
+#if KELVARON_X86_BUILDS
     using kelvaron::CpuFeature, kelvaron::cpu_has;
     if (!cpu_has(CpuFeature::x86_64_v3)) GTEST_SKIP() << "this processor lacks x86-64-v3";
     {
@@ -212,6 +217,7 @@ TEST(LitRowsBuilds, DrawWhatThePixelLoopDraws) {
         SCOPED_TRACE("x86-64-v4");
         expect_lit_rows_build(16, kelvaron::views::avx512::draw_lit_rows);
     }
+#endif
 }
 #endif
 

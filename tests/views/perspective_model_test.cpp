@@ -34,7 +34,11 @@ struct ModelDisplay {
           offsets{display.get()->red_shift / 8, display.get()->green_shift / 8,
                   display.get()->blue_shift / 8} {}
 
-    uint8_t *at(int x, int y) { return bytes.data() + y * pitch + x * bpp; }
+    // Row 0 comes last in memory where the rows go up.
+    uint8_t *at(int x, int y) {
+        const std::ptrdiff_t row0 = pitch < 0 ? std::ptrdiff_t(bytes.size()) + pitch : 0;
+        return bytes.data() + row0 + std::ptrdiff_t{y} * pitch + x * bpp;
+    }
 };
 
 // One column span: fill from top >> 8 to the row above bottom >> 8, then blend the bottom row
@@ -142,6 +146,11 @@ void fill_ground(std::vector<Pixel> &pixels, int w, int h, int pitch, Ground gro
     }
 }
 
+// How a display's rows lie in memory: one after another, padded to 4 bytes; one byte further
+// apart, so that the rows after the first leave word boundaries; from the last row up; or with 8
+// bytes between them.
+enum class Rows { padded, unaligned, upward, spaced };
+
 struct Case {
     int w, h;     // display
     int extra_w;  // Surface columns beyond the display's
@@ -149,7 +158,15 @@ struct Case {
     bool view;    // draw through a view Surface whose pitch exceeds its width
     Ground ground;
     float tilt;
+    Rows rows = Rows::padded;
 };
+
+// The display of a case, in the given format.
+TestDisplay case_display(const Format &format, const Case &c) {
+    const int padded = (c.w * format.bytes_per_pixel + 3) / 4 * 4;
+    const int pitches[] = {0, padded + 1, -padded, padded + 8};
+    return make_display(format, c.w, c.h, pitches[int(c.rows)]);
+}
 
 std::vector<Case> random_cases(std::mt19937 &rng) {
     const float tilts[] = {0.0f, 15.0f, 45.0f, 89.0f, 90.0f};
@@ -157,11 +174,24 @@ std::vector<Case> random_cases(std::mt19937 &rng) {
     std::vector<Case> cases;
     for (int k = 0; k < 30; ++k) {
         // Widths around the view's column groups, from narrow to several groups and a part.
-        const int widths[] = {1, 5, 15, 16, 17, 31, 32, 33, 48, 70};
+        const int widths[] = {1, 3, 4, 5, 15, 16, 17, 31, 33, 70};
         const float tilt =
             k % 2 ? tilts[k / 2 % 5] : std::uniform_real_distribution<float>(0, 90)(rng);
         cases.push_back({widths[k % 10], 1 + int(rng() % 60), 1 + int(rng() % 3), int(rng() % 3),
                          k % 7 == 3, grounds[k % 3], tilt});
+    }
+    // Displays taller than the rows the plain path's quads keep at once, with neighbouring
+    // columns far apart (noise and the two extremes at tilt 0 rise up to 255 rows between
+    // neighbours), and a tall one.
+    for (const Ground ground : grounds) {
+        cases.push_back({9, 150, 1, 1, false, ground, 0.0f});
+        cases.push_back({14, 300, 0, 0, true, ground, 30.0f});
+    }
+    cases.push_back({8, 1024, 0, 1, false, Ground::extremes, 0.0f});
+    // Rows laid out otherwise.
+    for (const Rows rows : {Rows::unaligned, Rows::upward, Rows::spaced}) {
+        cases.push_back({17, 90, 1, 1, false, Ground::ridges, 20.0f, rows});
+        cases.push_back({16, 70, 0, 0, false, Ground::noise, 0.0f, rows});
     }
     // The tallest display the column groups draw, and one row taller.
     using kelvaron::views::strip_rows;
@@ -228,18 +258,20 @@ bool draw_with_build(const Build &build, const Case &c, Surface *source, const D
 class PerspectiveModel : public testing::TestWithParam<Format> {};
 
 // view_perspective against the model, and so are its plain path (column by column) and every
-// build of its strips that this processor runs: on displays of sixteen columns or more, no taller than the strips draw; on every other
-// display a build draws nothing and returns false, leaving it to the span-by-span path.
+// build of its strips that this processor runs: on displays at least a strip wide and no taller
+// than the strips draw; on every other display a build draws nothing and returns false, leaving
+// it to the span-by-span path.
 TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
     std::mt19937 rng(20240611);
     for (const Case &c : random_cases(rng)) {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " + " << c.extra_w << " x "
-                                        << c.extra_h << (c.view ? " view" : "") << ", ground "
-                                        << int(c.ground) << ", tilt " << c.tilt);
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << " + " << c.extra_w << " x " << c.extra_h
+                     << (c.view ? " view" : "") << ", ground " << int(c.ground) << ", tilt "
+                     << c.tilt << ", rows " << int(c.rows));
         const int pitch = case_pitch(c), surface_h = c.h + c.extra_h;
         std::vector<Pixel> pixels(std::size_t(surface_h) * pitch);
         fill_ground(pixels, c.w + c.extra_w, surface_h, pitch, c.ground, rng);
-        const TestDisplay blank = make_display(GetParam(), c.w, c.h);
+        const TestDisplay blank = case_display(GetParam(), c);
         ModelDisplay model(blank);
         std::vector<Pixel> model_pixels = pixels;
         model_perspective(model_pixels, pitch, surface_h, model, c.tilt);
@@ -248,7 +280,7 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             SCOPED_TRACE(drawn_by);
             const CaseSurface source(c, pixels);
             ASSERT_NE(source.get(), nullptr);
-            const TestDisplay d = make_display(GetParam(), c.w, c.h);
+            const TestDisplay d = case_display(GetParam(), c);
             draw(source.get(), d.get());
             EXPECT_EQ(display_bytes(d), model.bytes);
             EXPECT_TRUE(source.holds(model_pixels));
@@ -264,10 +296,9 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             kelvaron::views::plain::draw_landscape(args...);
         });
 
-        const bool strips_draw =
-            c.w >= kelvaron::views::strip_width && c.h <= kelvaron::views::strip_rows;
-        const auto expect_build = [&](const char *name, auto build) {
-            if (strips_draw) {
+#if KELVARON_VECTOR_UNIT
+        const auto expect_build = [&](const char *name, int strip_width, auto build) {
+            if (c.w >= strip_width && c.h <= kelvaron::views::strip_rows) {
                 expect_model(name, [&](Surface *s, const DisplayBuffer *d) {
                     EXPECT_TRUE(draw_with_build(build, c, s, d));
                 });
@@ -276,23 +307,28 @@ TEST_P(PerspectiveModel, RandomLandscapesMatchTheModel) {
             SCOPED_TRACE(name);
             const CaseSurface source(c, pixels);
             ASSERT_NE(source.get(), nullptr);
-            const TestDisplay d = make_display(GetParam(), c.w, c.h);
+            const TestDisplay d = case_display(GetParam(), c);
             EXPECT_FALSE(draw_with_build(build, c, source.get(), d.get()));
             EXPECT_EQ(display_bytes(d), display_bytes(blank));
         };
-        if constexpr (kelvaron::views::strips_compiled) {
-            using kelvaron::CpuFeature, kelvaron::cpu_has;
-            if (cpu_has(CpuFeature::x86_64_v4)) {
-                expect_build("AVX-512 strips", [](const auto &...args) {
-                    return kelvaron::views::avx512::draw_strips(args...);
-                });
-            }
-            if (cpu_has(CpuFeature::x86_64_v3)) {
-                expect_build("AVX2 strips", [](const auto &...args) {
-                    return kelvaron::views::avx2::draw_strips(args...);
-                });
-            }
+        expect_build("strips in lanes", kelvaron::views::lanes::strip_width,
+                     [](const auto &...args) { return kelvaron::views::lanes::draw_strips(args...); });
+#endif
+#if KELVARON_X86_BUILDS
+        using kelvaron::CpuFeature, kelvaron::cpu_has;
+        if (cpu_has(CpuFeature::x86_64_v4)) {
+            expect_build("AVX-512 strips", kelvaron::views::avx512::strip_width,
+                         [](const auto &...args) {
+                             return kelvaron::views::avx512::draw_strips(args...);
+                         });
         }
+        if (cpu_has(CpuFeature::x86_64_v3)) {
+            expect_build("AVX2 strips", kelvaron::views::avx2::strip_width,
+                         [](const auto &...args) {
+                             return kelvaron::views::avx2::draw_strips(args...);
+                         });
+        }
+#endif
     }
 }
 
