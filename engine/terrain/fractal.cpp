@@ -97,9 +97,9 @@ KELVARON_INLINE Int average4(Int h1, Int h2, Int h3, Int h4) {
     return (h1 + h2 + h3 + h4) >> 2;
 }
 
-// How the draws of a run are made: in batches by random_fill_below (in vector lanes where the x86
-// builds are), or, for a run clear of the states random_fill_clear cannot follow, by it, as this
-// processor makes them or as the handheld does (plain).
+// How the draws of a run are made: in batches by random_fill_below (in vector lanes where the
+// processor has them), or, for a run clear of the states random_fill_clear cannot follow, by it,
+// as this processor makes them or as the handheld does (plain).
 enum class Draws { batches, clear, plain };
 
 // The offsets of a run of displacements with one range, drawn ahead in batches from a random
@@ -702,7 +702,7 @@ struct Schedule {
     Draws draws;
 };
 constexpr Schedule kChosen = {true, KELVARON_SMALL_CACHE != 0, KELVARON_SMALL_CACHE != 0,
-                              KELVARON_X86_BUILDS ? Draws::batches : Draws::clear};
+                              KELVARON_VECTOR_UNIT ? Draws::batches : Draws::clear};
 constexpr Schedule kPlain = {false, true, true, Draws::plain};
 
 // The height field: seeds, then every level down to spacing 1, the finest one handing its rows to
