@@ -84,9 +84,12 @@ build_sysroot() {
 [ -f "$stamp" ] || build_sysroot
 [ "$what" = deps ] && exit 0
 
+# Under qemu a process takes a while to start, so each test binary runs as four shards, not once a
+# test (a failure names its test in the shard's output).
 build=build/$target
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$target.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DKELVARON_BENCH=OFF -DKELVARON_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DKELVARON_BENCH=OFF -DKELVARON_WERROR=ON -DKELVARON_TEST_SHARDS=4 \
+  >/dev/null
 if [ "$what" = demo ]; then
   cmake --build "$build" -j "$(nproc)" --target kelvaron
   echo "The demo for $target: $build/app/kelvaron"
