@@ -130,10 +130,6 @@ void print_control(FILE *out, int name_width, const AppControl &control) {
 
 }  // namespace
 
-const AppControl &app_key_control(AppKey key) {
-    return key_controls[key].control;
-}
-
 const AppControl &app_pad_control(AppPadButton button) {
     return pad_controls[button].control;
 }

@@ -73,7 +73,6 @@ struct AppControl {
     int button;
     uint32_t held;
 };
-const AppControl &app_key_control(AppKey key);
 const AppControl &app_pad_control(AppPadButton button);
 
 /* --- A host's table of its platform's codes --- */
@@ -188,12 +187,15 @@ int app_input_next(AppInput *input, AppEvent *event);
 /* The APP_HOLD_ bits of the keys and controller buttons down. */
 uint32_t app_input_held(const AppInput *input);
 
-/* A code of a host's table gone down or up; a code the table does not hold is left alone. */
+/* A code of a host's table gone down or up; a code the table does not hold is left alone.
+ * Whether the table holds it. */
 template <typename Code, std::size_t N>
-void app_input_key_code(AppInput *input, const AppCodeTable<Code, AppKey, APP_KEY_COUNT, N> &keys,
+bool app_input_key_code(AppInput *input, const AppCodeTable<Code, AppKey, APP_KEY_COUNT, N> &keys,
                         Code code, bool down) {
     AppKey key;
-    if (keys.find(code, &key)) app_input_key(input, key, down);
+    if (!keys.find(code, &key)) return false;
+    app_input_key(input, key, down);
+    return true;
 }
 
 template <typename Code, std::size_t N>

@@ -177,7 +177,9 @@ stage_armel() { stage_cross armel; }
 stage_armhf() { stage_cross armhf; }
 stage_arm64() { stage_cross arm64; }
 stage_fuzz() { bash scripts/fuzz.sh; }
-stage_other-sdl() { prepared build/other-sdl/root/.complete; bash scripts/other-sdl.sh; }
+# The last stage: waits for the whole background preparation, since other-sdl.sh may fetch again
+# into the root whose stamp an earlier run left.
+stage_other-sdl() { prepared; bash scripts/other-sdl.sh; }
 
 # Sets cpu to the processor time, in seconds, that the processes this shell has waited for have
 # used (the background preparation's counts once a stage has waited for it).

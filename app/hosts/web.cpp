@@ -130,10 +130,7 @@ EMSCRIPTEN_KEEPALIVE void web_press_button(int button) {
 // A key down (1) or up (0), by its KeyboardEvent.code; the page's press-and-hold buttons hold the
 // keys they stand for. Returns whether the demo reads the key.
 EMSCRIPTEN_KEEPALIVE int web_key(const char *code, int down) {
-    AppKey key;
-    if (!keys.find(code, &key)) return 0;
-    app_input_key(&page_host.input, key, down != 0);
-    return 1;
+    return app_input_key_code(&page_host.input, keys, std::string_view{code}, down != 0) ? 1 : 0;
 }
 
 }  // extern "C"

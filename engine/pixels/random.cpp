@@ -345,7 +345,9 @@ KELVARON_INLINE void skip_by_jumps(RenderContext *context, uint32_t count) {
 // kWords, the divisions are the divider's top words and the weighting takes one multiplication:
 // the 32-bit processors' way, and the handheld's. The second generator is held plus the word
 // division's inc, so that the number divided is the state itself: pm + inc -> (16807 pm - 1) + inc
-// is v -> 16807 v + (inc - 1 - 16807 inc). Otherwise one long multiplication divides.
+// is v -> 16807 v + (inc - 1 - 16807 inc). The first generator's draws are divided as they come:
+// none is 2^32 - 1, the one number a divider with inc 1 cannot take (exact_steps_test holds this
+// for every state). Otherwise one long multiplication divides.
 template <bool kWords>
 KELVARON_INLINE void fill_clear(RenderContext *context, const ClearDivider &run_divider,
                                 uint32_t less, int32_t *out, int count) {

@@ -460,7 +460,6 @@ struct Flat {
     KELVARON_INLINE uint16_t operator()(float, const ByRadius &) const {
         return base;
     }
-    NoForm form(int) const { return {}; }
 };
 
 // The cone: falls linearly from base + height (in z steps) at the centre to base at the rim.

@@ -698,12 +698,12 @@ void seed_row(const Heights &heights, int spacing, int base, int range, int row)
 // How a build goes: the handheld's plain path (rowwise over a plane of heights), or the finest
 // level in vector lanes where the processor has them.
 struct Schedule {
-    bool lanes, rowwise, plane;
+    bool lanes, rowwise;  // rowwise: row by row, and in build() over a plane of heights
     Draws draws;
 };
-constexpr Schedule kChosen = {true, KELVARON_SMALL_CACHE != 0, KELVARON_SMALL_CACHE != 0,
+constexpr Schedule kChosen = {true, KELVARON_SMALL_CACHE != 0,
                               KELVARON_VECTOR_UNIT ? Draws::batches : Draws::clear};
-constexpr Schedule kPlain = {false, true, true, Draws::plain};
+constexpr Schedule kPlain = {false, true, Draws::plain};
 
 // The height field: seeds, then every level down to spacing 1, the finest one handing its rows to
 // the painter, if any.
@@ -732,7 +732,7 @@ void generate(const Heights &heights, float base, float amplitude, float roughne
 void build(Surface *surface, float base, float amplitude, float roughness, int tile_size,
            Schedule schedule) {
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
-    if (schedule.plane) {
+    if (schedule.rowwise) {
         Painter painter(surface);
         generate(PlaneHeights{surface}, base, amplitude, roughness, tile_size, schedule, &painter);
         painter.finish();

@@ -327,7 +327,7 @@ struct CellLight {
 //   2048: the factor is the floor whenever the floor lies above 384 - 2048 (far_is_floor).
 //   Only a floor of -1664 or below with such a cell takes the float steps.
 // The rise along the light is checked first: away from a low sun nearly every cell is far from
-// facing it, and needs no more. FarIsFloor: the caller knows light.far_is_floor.
+// facing it, and needs no more.
 //   near_factor is the integer part for a cell near facing the sun (near = the rise less
 // near_low, below 8192), whose corners across the light are top_right and bottom_left: the factor
 // where the integer steps give it, else none (the floor where far_is_floor, else slope_factor's).
@@ -342,7 +342,6 @@ KELVARON_INLINE std::optional<int> near_factor(uint32_t near, int top_right, int
     return std::max(kFacingFactor - static_cast<int>(isqrt(s >> 2)), light.floor);
 }
 
-template <bool FarIsFloor = false>
 KELVARON_INLINE int plain_factor(int top_left, int top_right, int bottom_left, int bottom_right,
                                  const CellLight &light) {
     const auto near = static_cast<uint32_t>(bottom_right - top_left - light.near_low);
@@ -351,7 +350,7 @@ KELVARON_INLINE int plain_factor(int top_left, int top_right, int bottom_left, i
             return *factor;
         }
     }
-    if (FarIsFloor || light.far_is_floor) return light.floor;
+    if (light.far_is_floor) return light.floor;
     return slope_factor(top_left, top_right, bottom_left, bottom_right, light.facing_split,
                         light.floor);
 }

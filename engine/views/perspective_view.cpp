@@ -138,7 +138,7 @@ float tilt_radians(float tilt) {
 template <int Bpp>
 KELVARON_INLINE void draw_columns(Surface *source, const Canvas<Bpp> canvas,
                                   const Projection projection, unsigned char *tops_row,
-                                  int first_column = 0) {
+                                  int first_column) {
     const int w = canvas.w, start = projection.start;
     ColumnTops tops(reinterpret_cast<Pixel *>(tops_row));
     const std::ptrdiff_t pitch = source->pitch;

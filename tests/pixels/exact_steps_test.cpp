@@ -211,6 +211,22 @@ TEST(WordDivider, DividesEveryNumeratorExactly) {
     EXPECT_FALSE(kelvaron::WordDivider::of(1).valid);
 }
 
+// A divider with inc 1 divides every x but 2^32 - 1, so the random runs may give it the first
+// generator's draws s (s >> 16) unchecked only because no state s draws 2^32 - 1. With s = h 2^16
+// + l that draw is h^2 2^16 + l h (mod 2^32), all ones only if l h = -1 (mod 2^16): h odd and l
+// the one value -1/h (mod 2^16). Those 32768 states are the only ones to try.
+TEST(WordDivider, NoStateOfTheFirstGeneratorDrawsAllOnes) {
+    for (uint32_t h = 1; h < (1u << 16); h += 2) {
+        uint32_t inverse = h;  // Newton's steps for 1/h mod 2^32, from 3 correct bits
+        for (int k = 0; k < 4; ++k) inverse *= 2u - h * inverse;
+        ASSERT_EQ(h * inverse, 1u) << h;
+        const uint32_t l = (0u - inverse) & 0xFFFFu;
+        const uint32_t s = (h << 16) | l;
+        ASSERT_EQ((s * (s >> 16)) & 0xFFFFu, 0xFFFFu) << h;
+        EXPECT_NE(s * (s >> 16), 0xFFFFFFFFu) << s;
+    }
+}
+
 // Whole numbers as floats taken in integers, against the conversion.
 TEST(SoftFloat, WholeNumbersConvertAsTheProcessorDoes) {
     for (uint32_t v = 0; v < (1u << 24); v += kStride) {
